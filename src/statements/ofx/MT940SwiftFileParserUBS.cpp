@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <tuple>
 #include <vector>
 #ifdef __SSE2__
@@ -472,16 +473,14 @@ namespace {
 class OFXNameTable
 {
 public:
-    static quint32 hashStep(quint32 hash, char16_t c) { return (hash ^ c) * 16777619u; }
-    static constexpr quint32 hashStart = 2166136261u;
-
-    // The number of a name (whose hash is `hash`), a new one for a name not seen before.
-    int intern(const char16_t* name, qsizetype size, quint32 hash)
+    // The number of a name, a new one for a name not seen before.
+    int intern(const char16_t* name, qsizetype size)
     {
+        const quint32 hash = hashOf(name, size);
         size_t slot = hash & (slots_.size() - 1);
         for (; slots_[slot] >= 0; slot = (slot + 1) & (slots_.size() - 1)) {
             const Entry& entry = entries_[size_t(slots_[slot])];
-            if (entry.hash == hash && entry.size == size && std::equal(name, name + size, entry.name))
+            if (entry.hash == hash && entry.size == size && sameChars(name, entry.name, size))
                 return slots_[slot];
         }
         const int id = int(entries_.size());
@@ -500,16 +499,14 @@ public:
         return id;
     }
     // The number of an ASCII name, -1 when no tag has it.
-    int find(QLatin1StringView name) const
+    int find(QLatin1StringView latin1) const
     {
-        quint32 hash = hashStart;
-        for (const char c : name)
-            hash = hashStep(hash, char16_t(uchar(c)));
+        const QString name = latin1;
+        const char16_t* const chars = reinterpret_cast<const char16_t*>(name.constData());
+        const quint32 hash = hashOf(chars, name.size());
         for (size_t slot = hash & (slots_.size() - 1); slots_[slot] >= 0; slot = (slot + 1) & (slots_.size() - 1)) {
             const Entry& entry = entries_[size_t(slots_[slot])];
-            if (entry.hash == hash && entry.size == name.size() &&
-                std::equal(name.begin(), name.end(), entry.name,
-                           [](char a, char16_t b) { return char16_t(uchar(a)) == b; }))
+            if (entry.hash == hash && entry.size == name.size() && sameChars(chars, entry.name, name.size()))
                 return slots_[slot];
         }
         return -1;
@@ -517,6 +514,38 @@ public:
     int size() const { return int(entries_.size()); }
 
 private:
+    // From the first and last four characters and the length: names are short and few.
+    static quint32 hashOf(const char16_t* name, qsizetype size)
+    {
+        quint64 head = 0;
+        quint64 tail = 0;
+        if (size >= 4) {
+            std::memcpy(&head, name, sizeof head);
+            std::memcpy(&tail, name + size - 4, sizeof tail);
+        } else {
+            for (qsizetype k = 0; k < size; ++k)
+                head = head << 16 | name[k];
+        }
+        const quint64 mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
+        return quint32(mixed >> 32) ^ quint32(mixed);
+    }
+    static bool sameChars(const char16_t* a, const char16_t* b, qsizetype size)
+    {
+        qsizetype k = 0;
+        for (; size - k >= 4; k += 4) {
+            quint64 x = 0;
+            quint64 y = 0;
+            std::memcpy(&x, a + k, sizeof x);
+            std::memcpy(&y, b + k, sizeof y);
+            if (x != y)
+                return false;
+        }
+        for (; k < size; ++k)
+            if (a[k] != b[k])
+                return false;
+        return true;
+    }
+
     struct Entry
     {
         const char16_t* name;
@@ -579,26 +608,8 @@ public:
         return found;
     }
     // A value read at once and not kept: its text stays in the tree.
-    QString transientValue(Node parent, Name name) const
-    {
-        const Node node = firstChild(parent, name);
-        if (node < 0)
-            return QString();
-        const Element& element = elements_[size_t(node)];
-        const QStringView trimmed =
-            QStringView(arena_).mid(element.textFrom, element.textTo - element.textFrom).trimmed();
-        return trimmed.isEmpty() ? text(node).trimmed() : QString::fromRawData(trimmed.data(), trimmed.size());
-    }
-    QString value(Node parent, Name name) const
-    {
-        const Node node = firstChild(parent, name);
-        if (node < 0)
-            return QString();
-        const Element& element = elements_[size_t(node)];
-        const QStringView trimmed =
-            QStringView(arena_).mid(element.textFrom, element.textTo - element.textFrom).trimmed();
-        return trimmed.isEmpty() ? text(node).trimmed() : trimmed.toString();
-    }
+    QString transientValue(Node parent, Name name) const { return valueText(parent, name, false); }
+    QString value(Node parent, Name name) const { return valueText(parent, name, true); }
     QString balanceText(Node statement) const
     {
         const Node node = balance(statement);
@@ -665,6 +676,19 @@ private:
         qint32 textTo = 0;
     };
 
+    // The trimmed text of a value element, null when it is missing; `kept` copies it out of the tree.
+    QString valueText(Node parent, Name name, bool kept) const
+    {
+        const Node node = firstChild(parent, name);
+        if (node < 0)
+            return QString();
+        const Element& element = elements_[size_t(node)];
+        const QStringView trimmed =
+            QStringView(arena_).mid(element.textFrom, element.textTo - element.textFrom).trimmed();
+        if (trimmed.isEmpty())
+            return text(node).trimmed();
+        return kept ? trimmed.toString() : QString::fromRawData(trimmed.data(), trimmed.size());
+    }
     Node firstChild(Node parent, Name name) const
     {
         if (name < 0)
@@ -711,7 +735,15 @@ bool ofxDirectCharactersAllowed(QStringView text, qsizetype from)
                 unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128()))) |
                 unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n')),
                                                         _mm_cmpeq_epi16(v, _mm_set1_epi16('\t')))));
-            if (inRange == 0xFFFF) {
+            // A carriage return before a line feed too (a block's last one is looked at one by one).
+            const unsigned lineEnds =
+                size - i > block
+                    ? unsigned(_mm_movemask_epi8(_mm_and_si128(
+                          _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')),
+                          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i + 1)),
+                                          _mm_set1_epi16('\n')))))
+                    : 0u;
+            if ((inRange | lineEnds) == 0xFFFF) {
                 i += block;
                 continue;
             }
@@ -909,12 +941,34 @@ bool ofxDirectTags(QStringView text, qsizetype from, qsizetype newlinesBefore, O
         const bool closing = next == u'/';
         const qsizetype nameStart = i + (closing ? 2 : 1);
         qsizetype j = nameStart;
-        quint32 hash = OFXNameTable::hashStart;
         bool prefixed = false;
-        for (; j < size && ofxDirectAsciiNameChar(s[j]); ++j) {
-            hash = OFXNameTable::hashStep(hash, s[j]);
-            prefixed = prefixed || s[j] == u':';
+#ifdef __SSE2__
+        // Eight characters at a time: ASCII letters (told in either case), digits, ".", "_", "-", ":".
+        while (size - j >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+            const __m128i lower = _mm_or_si128(v, _mm_set1_epi16(0x20));
+            const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(lower, _mm_set1_epi16('a' - 1)),
+                                                 _mm_cmplt_epi16(lower, _mm_set1_epi16('z' + 1)));
+            const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16('0' - 1)),
+                                                _mm_cmplt_epi16(v, _mm_set1_epi16('9' + 1)));
+            const __m128i colon = _mm_cmpeq_epi16(v, _mm_set1_epi16(':'));
+            const __m128i other = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('.')), _mm_cmpeq_epi16(v, _mm_set1_epi16('_'))),
+                _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('-')), colon));
+            const unsigned named =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+            const unsigned stop = ~named & 0xFFFFu;
+            const unsigned within = stop ? (stop & (~stop + 1u)) - 1u : 0xFFFFu;
+            prefixed = prefixed || (unsigned(_mm_movemask_epi8(colon)) & within) != 0;
+            if (stop) {
+                j += std::countr_zero(stop) / 2;
+                break;
+            }
+            j += 8;
         }
+#endif
+        for (; j < size && ofxDirectAsciiNameChar(s[j]); ++j)
+            prefixed = prefixed || s[j] == u':';
         if (j < size && s[j] >= 0x80 && QChar(s[j]).isLetterOrNumber())
             return false;
         if (j == nameStart) { // a stray "<" in text: not a tag
@@ -939,7 +993,7 @@ bool ofxDirectTags(QStringView text, qsizetype from, qsizetype newlinesBefore, O
         tag.begin = i;
         tag.end = close + 1;
         tag.newlines = lines;
-        tag.name = names.intern(s + nameStart, j - nameStart, hash);
+        tag.name = names.intern(s + nameStart, j - nameStart);
         tag.closing = closing;
         tag.selfClosing = !closing && s[close - 1] == u'/';
         tags.push_back(tag);
