@@ -557,11 +557,12 @@ private:
 };
 
 // A tag as the direct reading keeps it, with what it needs of the text that follows it up to the next tag.
+// Places as 32-bit numbers, as in the tree's elements: a file holds hundreds of thousands of tags.
 struct OFXDirectTag
 {
-    qsizetype begin = 0;    // position of "<"
-    qsizetype end = 0;      // position after ">"
-    qsizetype newlines = 0; // line breaks before it
+    qint32 begin = 0;    // position of "<"
+    qint32 end = 0;      // position after ">"
+    qint32 newlines = 0; // line breaks before it
     int name = -1;
     bool closing = false;
     bool selfClosing = false;
@@ -573,9 +574,7 @@ struct OFXDirectTag
 // the file is then read through the XML text) wherever the XML reader could answer otherwise: a name
 // that is no plain XML name or has a prefix, a reference other than the five predefined entities, a
 // character XML does not allow, a line break inside a tag or alone as a carriage return (line numbers),
-// elements after the root's end, nesting or values beyond the XML reader's own limits. It also declines a
-// few rare shapes it is not worth reading straight (a tag name with letters beyond ASCII, a "<" followed
-// by one): the XML text reads them.
+// elements after the root's end, nesting or values beyond the XML reader's own limits.
 class OFXDirectTree
 {
 public:
@@ -990,9 +989,9 @@ bool ofxDirectTags(QStringView text, qsizetype from, qsizetype newlinesBefore, O
             tags.back().textAfter = holdsText;
         holdsText = false;
         OFXDirectTag tag;
-        tag.begin = i;
-        tag.end = close + 1;
-        tag.newlines = lines;
+        tag.begin = qint32(i);
+        tag.end = qint32(close + 1);
+        tag.newlines = qint32(lines);
         tag.name = names.intern(s + nameStart, j - nameStart);
         tag.closing = closing;
         tag.selfClosing = !closing && s[close - 1] == u'/';
@@ -1029,7 +1028,7 @@ std::optional<OFXDirectTree> OFXDirectTree::read(const QString& input)
     // The tags from the root's on, found once: the XML writing looks one tag ahead of each and goes on
     // from there, which meets the same tags in the same order.
     std::vector<OFXDirectTag> tags;
-    tags.reserve(size_t(text.size() / 16));
+    tags.reserve(size_t(text.size() / 8));
     const qsizetype newlinesBeforeAt = text.left(at).count(QLatin1Char('\n'));
     qsizetype newlinesInText = 0;
     if (!ofxDirectTags(text, tag.begin, newlinesBeforeAt + text.mid(at, tag.begin - at).count(QLatin1Char('\n')),
