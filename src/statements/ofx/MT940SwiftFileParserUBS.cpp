@@ -1331,7 +1331,8 @@ template <typename Tree> bool MT940SwiftFileParserUBS::readTree(const Tree& tree
         bookings.reserve(size_t(transactions.size()));
         bool refusedOutOfPlace = false;
         for (const auto& transaction : transactions) {
-            OFXBooking booking;
+            // Every transaction keeps its place, refused or not: made where it stays (the room is reserved).
+            OFXBooking& booking = bookings.emplace_back();
             BankEntryRecord& entry = booking.record;
             entry.creationDate = now;
             entry.dateOfExtract = dateOfExtract;
@@ -1382,7 +1383,6 @@ template <typename Tree> bool MT940SwiftFileParserUBS::readTree(const Tree& tree
                 refusedOutOfPlace = refusedOutOfPlace || !dateRefusal.isNull();
                 booking.refused = true;
                 entry.amount.reset();
-                bookings.push_back(std::move(booking));
                 continue;
             }
             lines.clear();
@@ -1404,7 +1404,6 @@ template <typename Tree> bool MT940SwiftFileParserUBS::readTree(const Tree& tree
             const QString transactionId = tree.value(transaction, names.transactionId);
             if (!transactionId.isEmpty())
                 entry.ntryRef = transactionId;
-            bookings.push_back(std::move(booking));
         }
         const std::vector<qsizetype> order = ofxBookingOrder(bookings);
         // Each entry carries the balance after its own booking; the last one the closing balance. An
