@@ -504,7 +504,8 @@ public:
         const QString name = latin1;
         const char16_t* const chars = reinterpret_cast<const char16_t*>(name.constData());
         const quint32 hash = hashOf(chars, name.size());
-        for (size_t slot = hash & (slots_.size() - 1); slots_[slot] >= 0; slot = (slot + 1) & (slots_.size() - 1)) {
+        for (size_t slot = hash & (slots_.size() - 1); slots_[slot] >= 0;
+             slot = (slot + 1) & (slots_.size() - 1)) {
             const Entry& entry = entries_[size_t(slots_[slot])];
             if (entry.hash == hash && entry.size == name.size() && sameChars(chars, entry.name, name.size()))
                 return slots_[slot];
@@ -788,9 +789,9 @@ bool ofxDirectAppendValue(char16_t*& out, QStringView text)
         // Eight characters at a time while none of them needs a look (writing never passes the reading).
         while (size - i >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i marked = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')), _mm_cmpeq_epi16(v, _mm_set1_epi16('&'))),
-                _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
+            const __m128i marked = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')),
+                                                             _mm_cmpeq_epi16(v, _mm_set1_epi16('&'))),
+                                                _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
             if (_mm_movemask_epi8(marked) != 0)
                 break;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
@@ -899,8 +900,9 @@ bool ofxDirectTags(QStringView text, qsizetype from, qsizetype newlinesBefore, O
                 // Two bits for each line feed, and seldom more than one in a block.
                 for (unsigned rest = feeds & before; rest; rest &= rest - 1, rest &= rest - 1)
                     ++lines;
-                holdsText = holdsText ||
-                            (unsigned(_mm_movemask_epi8(_mm_cmpgt_epi16(v, _mm_set1_epi16(' ')))) & before) != 0;
+                holdsText =
+                    holdsText ||
+                    (unsigned(_mm_movemask_epi8(_mm_cmpgt_epi16(v, _mm_set1_epi16(' ')))) & before) != 0;
                 if (!opens) {
                     i += 8;
                     continue;
@@ -951,9 +953,9 @@ bool ofxDirectTags(QStringView text, qsizetype from, qsizetype newlinesBefore, O
             const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16('0' - 1)),
                                                 _mm_cmplt_epi16(v, _mm_set1_epi16('9' + 1)));
             const __m128i colon = _mm_cmpeq_epi16(v, _mm_set1_epi16(':'));
-            const __m128i other = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('.')), _mm_cmpeq_epi16(v, _mm_set1_epi16('_'))),
-                _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('-')), colon));
+            const __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('.')),
+                                                            _mm_cmpeq_epi16(v, _mm_set1_epi16('_'))),
+                                               _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('-')), colon));
             const unsigned named =
                 unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
             const unsigned stop = ~named & 0xFFFFu;
@@ -1031,8 +1033,9 @@ std::optional<OFXDirectTree> OFXDirectTree::read(const QString& input)
     tags.reserve(size_t(text.size() / 8));
     const qsizetype newlinesBeforeAt = text.left(at).count(QLatin1Char('\n'));
     qsizetype newlinesInText = 0;
-    if (!ofxDirectTags(text, tag.begin, newlinesBeforeAt + text.mid(at, tag.begin - at).count(QLatin1Char('\n')),
-                       tree.names_, tags, newlinesInText))
+    if (!ofxDirectTags(text, tag.begin,
+                       newlinesBeforeAt + text.mid(at, tag.begin - at).count(QLatin1Char('\n')), tree.names_,
+                       tags, newlinesInText))
         return std::nullopt;
     std::vector<bool> closedNames(size_t(tree.names_.size()), false);
     for (const OFXDirectTag& t : tags)
@@ -1181,8 +1184,9 @@ template <typename Tree> struct OFXNames
 
 // Lines of the entry's texts from the bank's own detail elements.
 template <typename Tree>
-void ofxAppendDetailLines(const Tree& tree, const OFXNames<Tree>& names, const typename Tree::Node& transaction,
-                          const QString& currency, QStringList& lines, BankEntryRecord& entry)
+void ofxAppendDetailLines(const Tree& tree, const OFXNames<Tree>& names,
+                          const typename Tree::Node& transaction, const QString& currency, QStringList& lines,
+                          BankEntryRecord& entry)
 {
     static const QString endToEndMarker = QStringLiteral("/ROC/ENDTOENDID");
     for (const auto& detail : tree.children(transaction, names.detail)) {
