@@ -661,6 +661,57 @@ private slots:
         ofxReaderCompareBothWays(text);
     }
 
+    // The direct reading looks at several characters at a time: each memo and detail below, moved one
+    // character further at a time across two such blocks, in the SGML form (LF and CRLF) and the XML form,
+    // reads alike both ways, the line of a refused entry after them included.
+    void readsAlikeAtEveryPlace_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("extra");
+        QTest::newRow("plain") << QStringLiteral("Coffee shop 12") << QString();
+        QTest::newRow("line ends in a value") << QStringLiteral("a\nb\n\nc") << QString();
+        QTest::newRow("references and markup")
+            << QStringLiteral("AT&amp;T &lt;b&gt; x < 5 > 3 <![CDATA[ p\nq & <r> ]]> <!-- c\n --> M&S &")
+            << QString();
+        QTest::newRow("beyond ASCII")
+            << QStringLiteral("Z\u00fcrich\u00a0\u20ac\u2003Stra\u00dfe \U0001F600") << QString();
+        QTest::newRow("blank") << QStringLiteral("\u00a0 \t") << QString();
+        QTest::newRow("long names, attributes, self-closed")
+            << QStringLiteral("m")
+            << QStringLiteral(
+                   "<UBS.STMTTRNDETAIL kind=\"a\"><UBS.TYPE>OTHER<UBS.DESC>d-1<UBS.LONGER_NAME.X-2/>"
+                   "</UBS.STMTTRNDETAIL>\n");
+    }
+    void readsAlikeAtEveryPlace()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, extra);
+        for (int shift = 0; shift < 16; ++shift) {
+            const QString padding(shift, QLatin1Char('x'));
+            const QString sgml = ofxReaderSgml(ofxReaderStatement(
+                QStringLiteral("1"), QStringLiteral("CHF"), QStringLiteral("10.00"),
+                ofxReaderTransaction(QStringLiteral("20240102"), QStringLiteral("-1.50"), memo,
+                                     QStringLiteral("<NAME>") + padding + QLatin1Char('\n') + extra) +
+                    ofxReaderTransaction(QStringLiteral("20240103"), QStringLiteral("2.00"), padding + memo) +
+                    ofxReaderTransaction(QStringLiteral("20240104"), QStringLiteral("x"), memo)));
+            const QString xml =
+                QStringLiteral("<?xml version=\"1.0\"?>\n<OFX><BANKMSGSRSV1><STMTRS><CURDEF>EUR</CURDEF>"
+                               "<NAME>%1</NAME>\n<STMTTRN><DTPOSTED>20240102</DTPOSTED><TRNAMT>1</TRNAMT>"
+                               "<MEMO>%2</MEMO>%3</STMTTRN>\n<STMTTRN><DTPOSTED>20240104</DTPOSTED>"
+                               "<TRNAMT>x</TRNAMT></STMTTRN><LEDGERBAL><BALAMT>5</BALAMT></LEDGERBAL>"
+                               "</STMTRS></BANKMSGSRSV1></OFX>\n")
+                    .arg(padding, memo, extra);
+            const QString crlf = QString(sgml).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+            for (const QString& text : {sgml, crlf, xml}) {
+                ofxReaderCompareBothWays(text);
+                if (QTest::currentTestFailed()) {
+                    qWarning("moved by %d:\n%s", shift, qPrintable(text));
+                    return;
+                }
+            }
+        }
+    }
+
     // Every OFX file we hold, fixtures and public samples (when ../shared is there), reads alike both ways.
     void filesReadAlikeDirectlyAndThroughXml()
     {
