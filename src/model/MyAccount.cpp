@@ -1,6 +1,7 @@
 #include "model/MyAccount.h"
 
 #include "foundation/ErrorLogBridge.h"
+#include "foundation/LeadingInteger.h"
 #include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
 #include "model/AllPayments.h"
@@ -29,27 +30,10 @@ std::unique_ptr<ZVNBankLogos>& bankLogos()
     return logos;
 }
 
-// The value of the text's leading whole number, as a C-style integer reading gives it: blanks skipped, an
-// optional sign, then digits; 0 when there are none. Clamped to the int range.
+// The value of the text's leading whole number (C-style reading), clamped to the int range.
 int leadingIntValue(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text.at(i).unicode() - '0');
-        if (value > qint64(INT_MAX) + 1)
-            break;
-    }
-    if (negative)
-        value = -value;
-    return int(qBound(qint64(INT_MIN), value, qint64(INT_MAX)));
+    return int(qBound(qint64(INT_MIN), leadingIntegerValue(text), qint64(INT_MAX)));
 }
 
 void setNormalised(QString& field, const QString& value)
