@@ -1,7 +1,6 @@
 #include "model/MyAccount.h"
 
 #include "foundation/ErrorLogBridge.h"
-#include "foundation/LeadingInteger.h"
 #include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
 #include "model/AllPayments.h"
@@ -11,12 +10,12 @@
 #include "model/Payment.h"
 #include "rules/AccountRules.h"
 #include "rules/BankLogos.h"
+#include "rules/ClearingEntry.h"
 #include "rules/ZVNClearingsManager.h"
 
 #include <QHash>
 #include <QImage>
 #include <atomic>
-#include <climits>
 
 namespace {
 
@@ -28,12 +27,6 @@ std::unique_ptr<ZVNBankLogos>& bankLogos()
 {
     static std::unique_ptr<ZVNBankLogos> logos;
     return logos;
-}
-
-// The value of the text's leading whole number (C-style reading), clamped to the int range.
-int leadingIntValue(const QString& text)
-{
-    return int(qBound(qint64(INT_MIN), leadingIntegerValue(text), qint64(INT_MAX)));
 }
 
 void setNormalised(QString& field, const QString& value)
@@ -148,14 +141,14 @@ void MyAccount::setMyClearing(const QString& value)
 {
     if (value.isNull())
         return;
-    myClearing_ = QString::number(leadingIntValue(value));
+    myClearing_ = QString::number(clearingIntValue(value));
 }
 
 // --- Derived answers --------------------------------------------------------------------------------------
 
 bool MyAccount::isBankAccount() const
 {
-    return !isCashAccount_ && leadingIntValue(myClearing_) != 9000;
+    return !isCashAccount_ && clearingIntValue(myClearing_) != 9000;
 }
 
 QString MyAccount::myAccount() const
