@@ -10,12 +10,12 @@
 #include "model/Payment.h"
 #include "rules/AccountRules.h"
 #include "rules/BankLogos.h"
+#include "rules/ClearingEntry.h"
 #include "rules/ZVNClearingsManager.h"
 
 #include <QHash>
 #include <QImage>
 #include <atomic>
-#include <climits>
 
 namespace {
 
@@ -27,29 +27,6 @@ std::unique_ptr<ZVNBankLogos>& bankLogos()
 {
     static std::unique_ptr<ZVNBankLogos> logos;
     return logos;
-}
-
-// The value of the text's leading whole number, as a C-style integer reading gives it: blanks skipped, an
-// optional sign, then digits; 0 when there are none. Clamped to the int range.
-int leadingIntValue(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text.at(i).unicode() - '0');
-        if (value > qint64(INT_MAX) + 1)
-            break;
-    }
-    if (negative)
-        value = -value;
-    return int(qBound(qint64(INT_MIN), value, qint64(INT_MAX)));
 }
 
 void setNormalised(QString& field, const QString& value)
@@ -164,14 +141,14 @@ void MyAccount::setMyClearing(const QString& value)
 {
     if (value.isNull())
         return;
-    myClearing_ = QString::number(leadingIntValue(value));
+    myClearing_ = QString::number(clearingIntValue(value));
 }
 
 // --- Derived answers --------------------------------------------------------------------------------------
 
 bool MyAccount::isBankAccount() const
 {
-    return !isCashAccount_ && leadingIntValue(myClearing_) != 9000;
+    return !isCashAccount_ && clearingIntValue(myClearing_) != 9000;
 }
 
 QString MyAccount::myAccount() const

@@ -2,6 +2,7 @@
 // step's answers in their order, the banks' forms, hosts and paths, the language rule, the logout, and the
 // address a refused login names.
 #include "../connection/ConnectionSheetFakeView.h"
+#include "CLXPictures.h"
 #include "ConnectorSheetRecorder.h"
 #include "HttpsPeer.h"
 #include "TestMain.h"
@@ -91,13 +92,7 @@ QString core_host(const QString& code)
 
 QByteArray core_photoTAN()
 {
-    QImage image(12, 12, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png.toBase64();
+    return clxtest::pngBytes(QSize(12, 12), Qt::darkCyan).toBase64();
 }
 
 // The routes of a CLX bank: login and logout by the peer's bank module, with the given settings.

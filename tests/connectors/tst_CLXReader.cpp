@@ -1,4 +1,5 @@
 // The CLX answer reader: what it reads of each kind of answer, and what a missing or broken element gives.
+#include "CLXPictures.h"
 #include "PdfTestFiles.h"
 #include "TestMain.h"
 #include "connection/ZVNChallengeImage.h"
@@ -21,13 +22,7 @@ ZVNXMLParserCLX core_reader(const QByteArray& xml)
 // A small PNG as Base64, broken over lines of `width` characters when width > 0.
 QByteArray core_photoTANBase64(int width, QColor color = Qt::red)
 {
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    const QByteArray text = png.toBase64();
+    const QByteArray text = clxtest::pngBytes(QSize(24, 16), color).toBase64();
     if (width <= 0)
         return text;
     QByteArray broken;
@@ -218,12 +213,7 @@ private slots:
     // Bounds of the shared decoder: bytes or Base64, and no picture larger than the bound.
     void challengeImageBounds()
     {
-        QImage small(10, 10, QImage::Format_RGB32);
-        small.fill(Qt::green);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        small.save(&buffer, "PNG");
+        const QByteArray png = clxtest::pngBytes(QSize(10, 10), Qt::green);
         QCOMPARE(ZVNChallengeImage::decode(png).size(), QSize(10, 10));
         QCOMPARE(ZVNChallengeImage::decode(png.toBase64()).size(), QSize(10, 10));
         QVERIFY(ZVNChallengeImage::decode("not an image").isNull());

@@ -4,6 +4,7 @@
 #include "connection/ZVNConnectorSheet.h"
 #include "connection/ZVNHttpStatusTexts.h"
 #include "connectors/clx/ZVNXMLParserCLX.h"
+#include "foundation/LeadingInteger.h"
 #include "foundation/Localization.h"
 #include "platform/HttpSession.h"
 
@@ -275,7 +276,7 @@ void ZVNConnectorCLX::dealAuthRequestResponse(const HttpResponse& response)
         return;
     }
     const QVariantMap option = options.first().toMap();
-    const qint64 kind = option.value(QStringLiteral("AuthOptionType")).toString().trimmed().toLongLong();
+    const qint64 kind = leadingIntegerValue(option.value(QStringLiteral("AuthOptionType")).toString());
     const QString method = option.value(QStringLiteral("AuthOptionMethod")).toString();
     // A lone photoTAN method is chosen at once; when the bank offers it again after the choice, its
     // picture is shown rather than asked for once more.

@@ -2,11 +2,10 @@
 
 #include "connection/ZVNChallengeImage.h"
 #include "foundation/DateHelpers.h"
+#include "foundation/LeadingInteger.h"
 #include "platform/PdfPages.h"
 
 #include <QVariantMap>
-
-#include <limits>
 
 namespace {
 
@@ -14,28 +13,6 @@ const QString& clxRecordPath()
 {
     static const QString path = QStringLiteral("/MESSAGEDOWNLOAD_RESPONSE[1]/table[1]/record[1]/");
     return path;
-}
-
-// A text read as a signed integer the way the bank writes it: leading blanks, a sign, the digits up to the
-// first other character; 0 when no digit follows.
-qint64 clxIntegerValue(const QString& text)
-{
-    int i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
-        const int digit = text.at(i).unicode() - '0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
-            return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
 }
 
 QByteArray clxBase64Bytes(const QString& text)
@@ -68,13 +45,13 @@ QString ZVNXMLParserCLX::keyForMissingElement(qint64 value)
 qint64 ZVNXMLParserCLX::integerForTag(const QString& tag, qint64 missing) const
 {
     const QString text = firstStringValueForTag(tag);
-    return text.isNull() ? missing : clxIntegerValue(text);
+    return text.isNull() ? missing : leadingIntegerValue(text);
 }
 
 qint64 ZVNXMLParserCLX::errorCode() const
 {
     const QString text = resultCode();
-    return text.isNull() ? qint64(missingErrorCode) : clxIntegerValue(text);
+    return text.isNull() ? qint64(missingErrorCode) : leadingIntegerValue(text);
 }
 
 qint64 ZVNXMLParserCLX::swVersion() const
@@ -177,7 +154,7 @@ QList<qint64> ZVNXMLParserCLX::authentInfos() const
 {
     QList<qint64> values;
     for (const QString& text : stringValuesForTag(QStringLiteral("AuthentInfo")))
-        values.append(clxIntegerValue(text));
+        values.append(leadingIntegerValue(text));
     return values;
 }
 
@@ -236,7 +213,7 @@ QVariantList ZVNXMLParserCLX::authentInfosAndChallenges() const
         option.insert(QStringLiteral("AuthOptionMethod"), method);
         option.insert(QStringLiteral("AuthOptionType"), type);
         option.insert(QStringLiteral("AuthOptionInfo"), info);
-        const QString challenge = challengeForAuthType(clxIntegerValue(type));
+        const QString challenge = challengeForAuthType(leadingIntegerValue(type));
         if (!challenge.isNull())
             option.insert(QStringLiteral("challenge"), challenge);
         options.append(option);
