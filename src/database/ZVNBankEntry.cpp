@@ -226,6 +226,28 @@ void ZVNBankEntry::setDetailedText(const QString& value)
     numberOfTextLines_ = -1; // a new text is counted again
 }
 
+void ZVNBankEntry::setDetailedTextRead(const QString& value)
+{
+    // A store's file holds the entries of one detailed text side by side (a standing order's, month after
+    // month), and the archive reader hands them one decoded text: its wrap is checked once per run of
+    // them. The last text is held here, so a text in the same buffer is that text (a shared buffer is never
+    // written to).
+    struct Wrapped
+    {
+        QString text;
+        QString wrapped;
+    };
+    thread_local Wrapped last;
+    if (record_.preserveLineBreaks || !value.data_ptr().isMutable()) {
+        setDetailedText(value);
+        return;
+    }
+    if (value.constData() != last.text.constData() || value.size() != last.text.size())
+        last = {value, splittedDetailedText(value)};
+    record_.detailedText = last.wrapped;
+    numberOfTextLines_ = -1;
+}
+
 QString ZVNBankEntry::splittedDetailedText(const QString& text)
 {
     // Texts read back from the store are wrapped already: checked in one pass, they are kept as they are.
@@ -647,7 +669,7 @@ bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)
     const QString bankCode = values[Bank].toString();
     record_.bank = bankCode.isNull() ? QString() : currentBankCode(bankCode);
     record_.preserveLineBreaks = values[PreserveLineBreaks].toBool();
-    setDetailedText(values[DetailedText].toString()); // after preserveLineBreaks, which decides the wrap
+    setDetailedTextRead(values[DetailedText].toString()); // after preserveLineBreaks, which decides the wrap
     record_.attachementName = values[AttachementName].toString();
     record_.msgId = values[MsgId].toString();
     record_.pmtInfId = values[PmtInfId].toString();

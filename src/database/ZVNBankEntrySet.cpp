@@ -23,7 +23,24 @@ quint64 bankEntrySetDecimalHash(const std::optional<Decimal>& value)
 
 enum BankEntrySetTag : quint64 { IsoOwn = 1, OtherOwn = 2, IsoAcross = 3, OtherAcross = 4 };
 
+// The entry insert is placing, with its own key: the set hashes it while insert runs, on the same thread.
+struct BankEntrySetPlacing
+{
+    const ZVNBankEntry* entry = nullptr;
+    quint64 own = 0;
+};
+thread_local BankEntrySetPlacing bankEntrySetPlacing;
+
 } // namespace
+
+size_t ZVNBankEntrySet::ContentHash::operator()(const ZVNBankEntryPtr& entry) const
+{
+    if (!entry)
+        return 0;
+    if (entry.get() == bankEntrySetPlacing.entry)
+        return size_t(bankEntrySetPlacing.own);
+    return size_t(keysOf(*entry, false).own);
+}
 
 ZVNBankEntrySet::Keys ZVNBankEntrySet::keysOf(const ZVNBankEntry& entry, bool across)
 {
@@ -101,7 +118,9 @@ std::pair<ZVNBankEntrySet::const_iterator, bool> ZVNBankEntrySet::insert(const Z
     const Keys keys = keysOf(*entry, true);
     if (const ZVNBankEntryPtr* held = heldEqual(*entry, keys))
         return {entries_.find(*held), false};
+    bankEntrySetPlacing = {entry.get(), keys.own};
     const auto added = entries_.insert(entry).first;
+    bankEntrySetPlacing = {};
     candidates_.emplace(keys.own, &*added);
     if (keys.hasAcross)
         candidates_.emplace(keys.held, &*added);

@@ -24,9 +24,10 @@ class ZVNBankEntrySet
     // Entries are told apart by identity but placed by their contents, so that two stores holding the same
     // entries, added in the same order, walk them in the same order (a store read back from its file files
     // its indexes as the one that wrote it, and saves the same file again); an address would differ.
+    // The key of an entry being placed by insert is known already: it is not made a second time.
     struct ContentHash
     {
-        size_t operator()(const ZVNBankEntryPtr& entry) const { return entry ? size_t(keysOf(*entry, false).own) : 0; }
+        size_t operator()(const ZVNBankEntryPtr& entry) const;
     };
     using Storage = std::unordered_set<ZVNBankEntryPtr, ContentHash>;
 
