@@ -846,9 +846,12 @@ void ZVNSharedBankEntries::fileEveryIndex()
 
 void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
 {
-    if (!entry || indexedEntries_.contains(entry.get()))
+    if (!entry)
         return;
+    const qsizetype indexedBefore = indexedEntries_.size();
     indexedEntries_.insert(entry.get());
+    if (indexedEntries_.size() == indexedBefore)
+        return; // indexed already
     indexedOrder_.push_back(entry.get());
     const QString iban = ibanForEntry(*entry);
     if (!iban.isEmpty() && iban != entry->account() && entry->iban().isEmpty())
