@@ -440,8 +440,8 @@ private slots:
         QCOMPARE(ZVNSharedBankEntries::loadedBankEntries(path, &error)->count(), 2);
     }
 
-    // A store read from its file holds each entry's detailed text and each statement file as the store
-    // that wrote it: texts that many entries share (the file holds them once), some of those entries
+    // A store read from its file holds each entry's detailed text and records each entry's statement file
+    // as the store that wrote it: texts that many entries share (the file holds them once), some of those entries
     // keeping their line breaks, some written unwrapped by an earlier edition; files of several accounts,
     // also of an account named by its number beside its IBAN.
     void readStoreKeepsEveryTextAndFile_data()
@@ -487,6 +487,10 @@ private slots:
                 }
             }
         }
+        // The files are recorded again from the entries as the store is read (a file saved without its
+        // records, as when they were cleared to read the files again).
+        const auto recorded = store->parsedFiles();
+        store->clearParsedFilesIndex();
         QString error;
         QVERIFY2(store->save(&error), qPrintable(error));
         auto read = ZVNSharedBankEntries::loadedBankEntries(path, &error);
@@ -497,8 +501,8 @@ private slots:
             QCOMPARE(entry->detailedText(), expected.value(entry->uID()));
             QCOMPARE(entry->detailedText().isNull(), text.isNull());
         }
-        QCOMPARE(read->parsedFiles(), store->parsedFiles());
-        QCOMPARE(read->parsedFiles().value(QStringLiteral("UBS")).size(), 3); // both IBANs and the number
+        QCOMPARE(read->parsedFiles(), recorded);
+        QCOMPARE(recorded.value(QStringLiteral("UBS")).size(), 3); // both IBANs and the number
     }
 
     // Encoded in parts on several threads, the archive holds the same graph as encoded in one: the same
