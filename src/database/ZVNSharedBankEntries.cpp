@@ -486,10 +486,7 @@ struct ZVNSharedBankEntries::ParsedFilesRecorded
     };
     struct PlaceHash
     {
-        size_t operator()(const Place& p) const
-        {
-            return qHashMulti(0, p.file, p.bank, p.account);
-        }
+        size_t operator()(const Place& p) const { return qHashMulti(0, p.file, p.bank, p.account); }
     };
     std::unordered_map<Place, std::array<QString, 3>, PlaceHash> recorded;
 

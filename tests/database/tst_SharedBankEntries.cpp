@@ -441,9 +441,9 @@ private slots:
     }
 
     // A store read from its file holds each entry's detailed text and records each entry's statement file
-    // as the store that wrote it: texts that many entries share (the file holds them once), some of those entries
-    // keeping their line breaks, some written unwrapped by an earlier edition; files of several accounts,
-    // also of an account named by its number beside its IBAN.
+    // as the store that wrote it: texts that many entries share (the file holds them once), some of those
+    // entries keeping their line breaks, some written unwrapped by an earlier edition; files of several
+    // accounts, also of an account named by its number beside its IBAN.
     void readStoreKeepsEveryTextAndFile_data()
     {
         QTest::addColumn<QString>("text");
@@ -469,8 +469,9 @@ private slots:
             for (const char* file : {"a.sta", "b.sta"}) {
                 for (int i = 0; i < 4; ++i, ++n) {
                     const QDate day = QDate(2024, 2, 1).addDays(n);
-                    auto entry = sharedEntriesTestEntry(account, day, day, QByteArray::number(n + 1).constData(),
-                                                        QByteArray::number(n * 3).constData());
+                    auto entry =
+                        sharedEntriesTestEntry(account, day, day, QByteArray::number(n + 1).constData(),
+                                               QByteArray::number(n * 3).constData());
                     entry->setFileName(QString::fromLatin1(file));
                     if (account.startsWith(QLatin1String("00")))
                         entry->setIban(sharedEntriesTestIban);
