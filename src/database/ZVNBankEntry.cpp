@@ -190,6 +190,31 @@ template <typename Sink> void bankEntryWrap(const char16_t* text, qsizetype size
     }
 }
 
+// What a text read from the store's file is made into, kept for the next entry whose text lies in the same
+// buffer (the archive reader decodes each stored text once and hands every entry that text). The text is
+// held here, so a text in the same buffer is that text: a shared buffer is never written to.
+struct BankEntryTextMade
+{
+    QString text;
+    QString made;
+    static bool isHeld(const QString& text) { return text.data_ptr().isMutable(); }
+    const QString& of(const QString& value, QString (*make)(const QString&))
+    {
+        if (value.constData() != text.constData() || value.size() != text.size()) {
+            made = make(value);
+            text = value;
+        }
+        return made;
+    }
+};
+
+// The current code of a bank code read from the store's file; retired codes are few, stored codes fewer.
+QString bankEntryCurrentBankCodeRead(const QString& code)
+{
+    thread_local BankEntryTextMade last;
+    return BankEntryTextMade::isHeld(code) ? last.of(code, &currentBankCode) : currentBankCode(code);
+}
+
 } // namespace
 
 ZVNBankEntry::ZVNBankEntry() = default;
@@ -224,6 +249,19 @@ void ZVNBankEntry::setDetailedText(const QString& value)
 {
     record_.detailedText = record_.preserveLineBreaks || value.isNull() ? value : splittedDetailedText(value);
     numberOfTextLines_ = -1; // a new text is counted again
+}
+
+void ZVNBankEntry::setDetailedTextRead(const QString& value)
+{
+    // A store's file holds the entries of one detailed text side by side (a standing order's, month after
+    // month), and the archive reader hands them one decoded text: its wrap is checked once per run of them.
+    thread_local BankEntryTextMade last;
+    if (record_.preserveLineBreaks || !BankEntryTextMade::isHeld(value)) {
+        setDetailedText(value);
+        return;
+    }
+    record_.detailedText = last.of(value, &ZVNBankEntry::splittedDetailedText);
+    numberOfTextLines_ = -1;
 }
 
 QString ZVNBankEntry::splittedDetailedText(const QString& text)
@@ -645,9 +683,9 @@ bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)
     // setBank is not run here, since it walks the Downloads tree and writes the log for every such record
     // of a store that may hold thousands.
     const QString bankCode = values[Bank].toString();
-    record_.bank = bankCode.isNull() ? QString() : currentBankCode(bankCode);
+    record_.bank = bankCode.isNull() ? QString() : bankEntryCurrentBankCodeRead(bankCode);
     record_.preserveLineBreaks = values[PreserveLineBreaks].toBool();
-    setDetailedText(values[DetailedText].toString()); // after preserveLineBreaks, which decides the wrap
+    setDetailedTextRead(values[DetailedText].toString()); // after preserveLineBreaks, which decides the wrap
     record_.attachementName = values[AttachementName].toString();
     record_.msgId = values[MsgId].toString();
     record_.pmtInfId = values[PmtInfId].toString();

@@ -163,6 +163,9 @@ public:
     static const ArchiveClassSet& secureCodingClasses();
 
 private:
+    // setDetailedText for a text read from the store's file.
+    void setDetailedTextRead(const QString& value);
+
     BankEntryRecord record_;
     QString uID_;
     QString file_;

@@ -1,6 +1,7 @@
 #include "database/ZVNBankEntrySet.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -23,7 +24,24 @@ quint64 bankEntrySetDecimalHash(const std::optional<Decimal>& value)
 
 enum BankEntrySetTag : quint64 { IsoOwn = 1, OtherOwn = 2, IsoAcross = 3, OtherAcross = 4 };
 
+// The entry insert is placing, with its own key: the set hashes it while insert runs, on the same thread.
+struct BankEntrySetPlacing
+{
+    const ZVNBankEntry* entry = nullptr;
+    quint64 own = 0;
+};
+thread_local BankEntrySetPlacing bankEntrySetPlacing;
+
 } // namespace
+
+size_t ZVNBankEntrySet::ContentHash::operator()(const ZVNBankEntryPtr& entry) const
+{
+    if (!entry)
+        return 0;
+    if (entry.get() == bankEntrySetPlacing.entry)
+        return size_t(bankEntrySetPlacing.own);
+    return size_t(keysOf(*entry, false).own);
+}
 
 ZVNBankEntrySet::Keys ZVNBankEntrySet::keysOf(const ZVNBankEntry& entry, bool across)
 {
@@ -58,6 +76,100 @@ ZVNBankEntrySet::Keys ZVNBankEntrySet::keysOf(const ZVNBankEntry& entry, bool ac
     return keys;
 }
 
+size_t ZVNBankEntrySet::Candidates::slotOf(quint64 key) const
+{
+    // Keys are mixed hashes already; linear probing from their low bits.
+    const size_t mask = slots_.size() - 1;
+    size_t i = size_t(key ^ (key >> 29)) & mask;
+    while (slots_[i].used && slots_[i].key != key)
+        i = (i + 1) & mask;
+    return i;
+}
+
+void ZVNBankEntrySet::Candidates::grow(size_t capacity)
+{
+    size_t size = 16;
+    while (size / 2 < capacity)
+        size *= 2;
+    // Keys whose entries all went are left out, so that a set that keeps changing does not fill up.
+    std::vector<Slot> old(std::max(size, slots_.size()));
+    old.swap(slots_);
+    usedSlots_ = 0;
+    for (const Slot& slot : old) {
+        if (slot.used && slot.first != kNone) {
+            slots_[slotOf(slot.key)] = slot;
+            ++usedSlots_;
+        }
+    }
+}
+
+void ZVNBankEntrySet::Candidates::reserve(size_t count)
+{
+    if (count > slots_.size() / 2)
+        grow(count);
+    links_.reserve(count);
+}
+
+void ZVNBankEntrySet::Candidates::clear()
+{
+    slots_.clear();
+    links_.clear();
+    freeLinks_ = kNone;
+    usedSlots_ = 0;
+}
+
+void ZVNBankEntrySet::Candidates::add(quint64 key, const ZVNBankEntryPtr* held)
+{
+    if ((usedSlots_ + 1) * 2 > slots_.size())
+        grow(usedSlots_ + 1);
+    Slot& slot = slots_[slotOf(key)];
+    if (!slot.used) {
+        slot = {key, kNone, true};
+        ++usedSlots_;
+    }
+    uint32_t link = freeLinks_;
+    if (link != kNone) {
+        freeLinks_ = links_[link].next;
+    } else {
+        link = uint32_t(links_.size());
+        links_.emplace_back();
+    }
+    links_[link] = {held, slot.first};
+    slot.first = link;
+}
+
+void ZVNBankEntrySet::Candidates::remove(quint64 key, const ZVNBankEntry* held)
+{
+    if (slots_.empty())
+        return;
+    Slot& slot = slots_[slotOf(key)];
+    if (!slot.used)
+        return;
+    for (uint32_t* at = &slot.first; *at != kNone; at = &links_[*at].next) {
+        const uint32_t link = *at;
+        if (links_[link].held->get() == held) {
+            *at = links_[link].next;
+            links_[link] = {nullptr, freeLinks_};
+            freeLinks_ = link;
+            return;
+        }
+    }
+}
+
+const ZVNBankEntryPtr* ZVNBankEntrySet::Candidates::equalTo(quint64 key, const ZVNBankEntry& entry) const
+{
+    if (slots_.empty())
+        return nullptr;
+    const Slot& slot = slots_[slotOf(key)];
+    if (!slot.used)
+        return nullptr;
+    for (uint32_t link = slot.first; link != kNone; link = links_[link].next) {
+        if (entry.isEqual(**links_[link].held))
+            return links_[link].held;
+    }
+    return nullptr;
+}
+
 void ZVNBankEntrySet::reserve(size_t count)
 {
     entries_.reserve(count);
@@ -72,17 +184,9 @@ void ZVNBankEntrySet::clear()
 
 const ZVNBankEntryPtr* ZVNBankEntrySet::heldEqual(const ZVNBankEntry& entry, const Keys& keys) const
 {
-    const auto search = [&](quint64 key) -> const ZVNBankEntryPtr* {
-        const auto [first, last] = candidates_.equal_range(key);
-        for (auto it = first; it != last; ++it) {
-            if (entry.isEqual(**it->second))
-                return it->second;
-        }
-        return nullptr;
-    };
-    const ZVNBankEntryPtr* held = search(keys.own);
+    const ZVNBankEntryPtr* held = candidates_.equalTo(keys.own, entry);
     if (!held && keys.hasAcross)
-        held = search(keys.looking);
+        held = candidates_.equalTo(keys.looking, entry);
     return held;
 }
 
@@ -101,28 +205,21 @@ std::pair<ZVNBankEntrySet::const_iterator, bool> ZVNBankEntrySet::insert(const Z
     const Keys keys = keysOf(*entry, true);
     if (const ZVNBankEntryPtr* held = heldEqual(*entry, keys))
         return {entries_.find(*held), false};
+    bankEntrySetPlacing = {entry.get(), keys.own};
     const auto added = entries_.insert(entry).first;
-    candidates_.emplace(keys.own, &*added);
+    bankEntrySetPlacing = {};
+    candidates_.add(keys.own, &*added);
     if (keys.hasAcross)
-        candidates_.emplace(keys.held, &*added);
+        candidates_.add(keys.held, &*added);
     return {added, true};
 }
 
 void ZVNBankEntrySet::forget(const ZVNBankEntry* held)
 {
     const Keys keys = keysOf(*held, true);
-    const auto drop = [&](quint64 key) {
-        const auto [first, last] = candidates_.equal_range(key);
-        for (auto it = first; it != last; ++it) {
-            if (it->second->get() == held) {
-                candidates_.erase(it);
-                return;
-            }
-        }
-    };
-    drop(keys.own);
+    candidates_.remove(keys.own, held);
     if (keys.hasAcross)
-        drop(keys.held);
+        candidates_.remove(keys.held, held);
 }
 
 size_t ZVNBankEntrySet::erase(const ZVNBankEntryPtr& entry)

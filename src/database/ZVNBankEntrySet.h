@@ -15,18 +15,19 @@
 
 #include "database/ZVNBankEntry.h"
 
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 class ZVNBankEntrySet
 {
     // Entries are told apart by identity but placed by their contents, so that two stores holding the same
     // entries, added in the same order, walk them in the same order (a store read back from its file files
     // its indexes as the one that wrote it, and saves the same file again); an address would differ.
+    // The key of an entry being placed by insert is known already: it is not made a second time.
     struct ContentHash
     {
-        size_t operator()(const ZVNBankEntryPtr& entry) const { return entry ? size_t(keysOf(*entry, false).own) : 0; }
+        size_t operator()(const ZVNBankEntryPtr& entry) const;
     };
     using Storage = std::unordered_set<ZVNBankEntryPtr, ContentHash>;
 
@@ -73,6 +74,40 @@ private:
     const ZVNBankEntryPtr* heldEqual(const ZVNBankEntry& entry, const Keys& keys) const;
     void forget(const ZVNBankEntry* held);
 
+    // The held entries by the keys they are found under, each key's newest first, in one flat table (a
+    // node per key and entry cost more than the rest of holding an entry).
+    class Candidates
+    {
+    public:
+        void reserve(size_t count);
+        void clear();
+        void add(quint64 key, const ZVNBankEntryPtr* held);
+        void remove(quint64 key, const ZVNBankEntry* held);
+        // The first held under the key, newest first, that is equal to `entry`; null when none is.
+        const ZVNBankEntryPtr* equalTo(quint64 key, const ZVNBankEntry& entry) const;
+
+    private:
+        static constexpr uint32_t kNone = ~0u;
+        struct Slot
+        {
+            quint64 key = 0;
+            uint32_t first = kNone; // kNone with `used`: the key's entries all went
+            bool used = false;
+        };
+        struct Link
+        {
+            const ZVNBankEntryPtr* held = nullptr;
+            uint32_t next = kNone;
+        };
+        size_t slotOf(quint64 key) const; // the key's slot, or the free one where it would go
+        void grow(size_t capacity);
+
+        std::vector<Slot> slots_;
+        std::vector<Link> links_;
+        uint32_t freeLinks_ = kNone;
+        size_t usedSlots_ = 0;
+    };
+
     Storage entries_;
-    std::unordered_multimap<quint64, const ZVNBankEntryPtr*> candidates_;
+    Candidates candidates_;
 };

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -469,6 +470,40 @@ const ArchiveLimits& ZVNSharedBankEntries::archiveLimits()
     return limits;
 }
 
+// The statement files recorded while a store just read indexes its entries. The entries of one file share
+// its name, bank and account as one text each (the archive reader decodes a stored text once), so a file
+// recorded before is known by where those texts lie, without hashing them again for parsedFiles_. The
+// texts are held here: a buffer found at the same place is the same text, as no held buffer is freed or
+// written to while shared. Texts in other buffers take the ordinary way.
+struct ZVNSharedBankEntries::ParsedFilesRecorded
+{
+    struct Place
+    {
+        const QChar* file;
+        const QChar* bank;
+        const QChar* account;
+        bool operator==(const Place&) const = default;
+    };
+    struct PlaceHash
+    {
+        size_t operator()(const Place& p) const { return qHashMulti(0, p.file, p.bank, p.account); }
+    };
+    std::unordered_map<Place, std::array<QString, 3>, PlaceHash> recorded;
+
+    static bool isOwned(const QString& text) { return text.data_ptr().isMutable(); }
+    // Whether the file was recorded for the bank and account before; remembers it when not.
+    bool recordedBefore(const QString& file, const QString& bank, const QString& account)
+    {
+        if (!isOwned(file) || !isOwned(bank) || !isOwned(account))
+            return false;
+        const Place place{file.constData(), bank.constData(), account.constData()};
+        if (recorded.find(place) != recorded.end())
+            return true;
+        recorded.emplace(place, std::array<QString, 3>{file, bank, account});
+        return false;
+    }
+};
+
 std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedBankEntries(const QString& path,
                                                                               QString* error, bool* missing)
 {
@@ -521,8 +556,11 @@ ZVNSharedBankEntries::bankEntriesWithArchivedData(const QByteArray& data, QStrin
     store->quietIndexing_ = true;
     store->indexedOrder_.reserve(store->entries_.size());
     store->indexedEntries_.reserve(qsizetype(store->entries_.size()));
+    ParsedFilesRecorded recorded;
+    store->parsedFilesRecorded_ = &recorded;
     for (const ZVNBankEntryPtr& entry : store->entries_)
         store->indexBankEntry(entry);
+    store->parsedFilesRecorded_ = nullptr;
     store->quietIndexing_ = false;
     {
         std::lock_guard lock(store->indexingMutex_);
@@ -805,9 +843,12 @@ void ZVNSharedBankEntries::fileEveryIndex()
 
 void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
 {
-    if (!entry || indexedEntries_.contains(entry.get()))
+    if (!entry)
         return;
+    const qsizetype indexedBefore = indexedEntries_.size();
     indexedEntries_.insert(entry.get());
+    if (indexedEntries_.size() == indexedBefore)
+        return; // indexed already
     indexedOrder_.push_back(entry.get());
     const QString iban = ibanForEntry(*entry);
     if (!iban.isEmpty() && iban != entry->account() && entry->iban().isEmpty())
@@ -822,12 +863,15 @@ void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
     }
     const QString& fileName = entry->record().fileName;
     const QString bank = entry->bank();
-    indexParsedFile(fileName, bank, entry->record().account,
-                    "-[ZVNSharedBankEntries indexParsedFile:bank:account:]");
+    const auto record = [&](const QString& account, const char* context) {
+        if (!parsedFilesRecorded_ || !parsedFilesRecorded_->recordedBefore(fileName, bank, account))
+            indexParsedFile(fileName, bank, account, context);
+    };
+    record(entry->record().account, "-[ZVNSharedBankEntries indexParsedFile:bank:account:]");
     // An account named by its IBAN (as most are) has its file recorded already.
     if (fileName.isNull() || bank.isNull() || entry->record().account.isNull() || iban.isNull() ||
         iban != entry->record().account)
-        indexParsedFile(fileName, bank, iban, "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
+        record(iban, "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
 }
 
 bool ZVNSharedBankEntries::lendReferencesToEntry(ZVNBankEntry& entry) const

@@ -296,6 +296,10 @@ private:
     bool keepLentReferences(const Camt054ReferencesList& references);
     void indexParsedFile(const QString& fileName, const QString& bank, const QString& account,
                          const char* context);
+    // The statement files a store just read records, each file of a bank and account once (see the .cpp);
+    // set only while its entries are indexed.
+    struct ParsedFilesRecorded;
+    ParsedFilesRecorded* parsedFilesRecorded_ = nullptr;
     const std::vector<ZVNBankEntry*>* indexed(const QString& attribute, const QString& key) const;
     // The entries of an attribute's value ("all": of every value), for combining.
     std::vector<ZVNBankEntry*> entriesFor(const QString& attribute, const QString& value) const;

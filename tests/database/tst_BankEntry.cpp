@@ -372,6 +372,53 @@ private slots:
         QCOMPARE(size_t(std::distance(set.begin(), set.end())), kept.size());
     }
 
+    // Through many removals and additions (entries added again after they went), the set finds for each
+    // entry the newest held one equal to it under its own format's rule, else the newest equal across
+    // formats, and nothing once no equal one is held.
+    void setFindsTheNewestEqualThroughChanges()
+    {
+        const auto pool = bankEntryTestPool(240, 2, 11);
+        std::mt19937 random(5);
+        ZVNBankEntrySet set;
+        std::vector<ZVNBankEntryPtr> held; // oldest first
+        const auto expectedFor = [&held](const ZVNBankEntryPtr& entry) -> const ZVNBankEntry* {
+            for (const bool sameFormat : {true, false}) {
+                for (auto it = held.rbegin(); it != held.rend(); ++it) {
+                    if (((*it)->isISOEntry() == entry->isISOEntry()) == sameFormat && entry->isEqual(**it))
+                        return it->get();
+                }
+            }
+            return nullptr;
+        };
+        int removed = 0;
+        for (int round = 0; round < 6; ++round) {
+            for (const ZVNBankEntryPtr& entry : pool) {
+                const ZVNBankEntry* expected = expectedFor(entry);
+                const auto [found, added] = set.insert(entry);
+                QCOMPARE(added, expected == nullptr);
+                QCOMPARE(found->get(), added ? entry.get() : expected);
+                if (added)
+                    held.push_back(entry);
+            }
+            for (const ZVNBankEntryPtr& entry : pool) {
+                const auto found = set.find(entry);
+                const ZVNBankEntry* expected = expectedFor(entry);
+                QCOMPARE(found == set.end() ? nullptr : found->get(), expected);
+            }
+            // Two thirds of what is held go, in a random order; the others keep the order they were added in.
+            std::vector<ZVNBankEntryPtr> going = held;
+            std::shuffle(going.begin(), going.end(), random);
+            going.resize(going.size() - going.size() / 3);
+            for (const ZVNBankEntryPtr& entry : going) {
+                QCOMPARE(set.erase(entry), size_t(1));
+                held.erase(std::find(held.begin(), held.end(), entry));
+                ++removed;
+            }
+            QCOMPARE(set.size(), held.size());
+        }
+        QVERIFY(removed > 100);
+    }
+
     // A subclass of the entry is another class: not equal; the orderings see it as an entry.
     void otherClassIsNeverEqual()
     {

@@ -440,6 +440,72 @@ private slots:
         QCOMPARE(ZVNSharedBankEntries::loadedBankEntries(path, &error)->count(), 2);
     }
 
+    // A store read from its file holds each entry's detailed text and records each entry's statement file
+    // as the store that wrote it: texts that many entries share (the file holds them once), some of those
+    // entries keeping their line breaks, some written unwrapped by an earlier edition; files of several
+    // accounts, also of an account named by its number beside its IBAN.
+    void readStoreKeepsEveryTextAndFile_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("long text with a line break")
+            << QStringLiteral("Gutschrift\nMuster AG Bahnhofstrasse 12 8001 Zuerich Rechnung 4711 vom 3.1.");
+        QTest::newRow("wrapped already")
+            << QStringLiteral("Zahlung an Muster AG Bahnhofstrasse 12\n8001 Zuerich Rechnung 4711 vom 3.1.");
+        QTest::newRow("short") << QStringLiteral("Miete");
+        QTest::newRow("empty") << QString(u""_qs);
+        QTest::newRow("absent") << QString();
+    }
+    void readStoreKeepsEveryTextAndFile()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("SharedBankEntries");
+        auto store = ZVNSharedBankEntries::loadedOrNewBankEntries(path);
+        const QString accounts[] = {sharedEntriesTestIban, sharedEntriesTestOtherIban,
+                                    QStringLiteral("0011-6238.529.57")};
+        QHash<QString, QString> expected; // by identifier
+        int n = 0;
+        for (const QString& account : accounts) {
+            for (const char* file : {"a.sta", "b.sta"}) {
+                for (int i = 0; i < 4; ++i, ++n) {
+                    const QDate day = QDate(2024, 2, 1).addDays(n);
+                    auto entry =
+                        sharedEntriesTestEntry(account, day, day, QByteArray::number(n + 1).constData(),
+                                               QByteArray::number(n * 3).constData());
+                    entry->setFileName(QString::fromLatin1(file));
+                    if (account.startsWith(QLatin1String("00")))
+                        entry->setIban(sharedEntriesTestIban);
+                    // Kept as given: by the entry (n % 3 == 0), else as an earlier edition wrote it.
+                    entry->setPreserveLineBreaks(true);
+                    entry->setDetailedText(text);
+                    entry->setPreserveLineBreaks(n % 3 == 0);
+                    entry->setUID(QStringLiteral("entry-%1").arg(n));
+                    expected.insert(entry->uID(), n % 3 == 0 || text.isNull()
+                                                      ? text
+                                                      : ZVNBankEntry::splittedDetailedText(text));
+                    QVERIFY(store->addBankEntry(entry));
+                    store->indexBankEntry(entry);
+                }
+            }
+        }
+        // The files are recorded again from the entries as the store is read (a file saved without its
+        // records, as when they were cleared to read the files again).
+        const auto recorded = store->parsedFiles();
+        store->clearParsedFilesIndex();
+        QString error;
+        QVERIFY2(store->save(&error), qPrintable(error));
+        auto read = ZVNSharedBankEntries::loadedBankEntries(path, &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(read->count(), qsizetype(n));
+        for (const ZVNBankEntryPtr& entry : read->allBankEntries()) {
+            QVERIFY(expected.contains(entry->uID()));
+            QCOMPARE(entry->detailedText(), expected.value(entry->uID()));
+            QCOMPARE(entry->detailedText().isNull(), text.isNull());
+        }
+        QCOMPARE(read->parsedFiles(), recorded);
+        QCOMPARE(recorded.value(QStringLiteral("UBS")).size(), 3); // both IBANs and the number
+    }
+
     // Encoded in parts on several threads, the archive holds the same graph as encoded in one: the same
     // entries, each one object that the set and every value of the index refer to, and the same index.
     void archivedInPartsAsInOne_data()
