@@ -56,6 +56,32 @@ function(zv_add_test_support)
     ZV_SHARED_DIR="${ZV_SHARED_DIR}"
     ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(zv_testsupport PUBLIC Qt6::Test Qt6::Widgets Qt6::Network)
+  if(ZV_TEST_PCH)
+    # One precompiled header for every test executable (they reuse it below): the Qt headers nearly every test
+    # includes. Made once (8 s of CPU under the sanitizers), it saves about 10 s on each of the ~45 test batches.
+    # A consumer must be compiled with the same options, so this code gets the tests' -O0 as well.
+    zv_test_optimisation(zv_testsupport)
+    target_precompile_headers(zv_testsupport PRIVATE
+      <QtTest/QTest> <QtTest/QSignalSpy>
+      <QtCore/QDir> <QtCore/QDirIterator> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QTemporaryDir>
+      <QtCore/QStandardPaths> <QtCore/QProcess> <QtCore/QThread> <QtCore/QTimer> <QtCore/QElapsedTimer>
+      <QtCore/QRegularExpression> <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QJsonObject>
+      <QtCore/QBuffer> <QtCore/QMimeData> <QtCore/QRandomGenerator> <QtCore/QScopeGuard> <QtCore/QPointer>
+      <QtCore/QSet> <QtCore/QUrl>
+      <QtGui/QAction> <QtGui/QImage> <QtGui/QPainter> <QtGui/QPdfWriter> <QtGui/QUndoStack>
+      <QtWidgets/QApplication> <QtWidgets/QCheckBox> <QtWidgets/QComboBox> <QtWidgets/QDialog>
+      <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QListWidget> <QtWidgets/QMainWindow>
+      <QtWidgets/QMenu> <QtWidgets/QMessageBox> <QtWidgets/QPushButton> <QtWidgets/QTableView>
+      <algorithm> <functional> <map> <memory> <optional> <vector>)
+  endif()
+endfunction()
+
+# In the optimised build the tests' own code is compiled without optimisation: the code under test keeps the
+# shipped optimisation in its libraries, and the test folders compile in 40 % less time.
+function(zv_test_optimisation target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
 endfunction()
 
 # zv_add_test(<folder> DEPS ...)
@@ -71,13 +97,12 @@ function(zv_add_test folder)
   add_executable(${exe} ${test_sources} ${ARG_EXTRA_SOURCES})
   target_compile_options(${exe} PRIVATE ${ZV_WARNINGS})
   target_link_libraries(${exe} PRIVATE zv_testsupport ${ARG_DEPS})
-  # In the optimised build the tests' own code is compiled without optimisation: the code under test keeps
-  # the shipped optimisation in its libraries, and the test folders compile in 40 % less time.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    target_compile_options(${exe} PRIVATE -O0)
+  zv_test_optimisation(${exe})
+  # The test support's precompiled header, made once for all: a header of its own per folder (one to three
+  # batches each) would cost more than it saves.
+  if(ZV_TEST_PCH)
+    target_precompile_headers(${exe} REUSE_FROM zv_testsupport)
   endif()
-  # No precompiled header: a test folder compiles in one or two batches, and making the header (23 s of CPU
-  # under the sanitizers) costs more than the 5 s it saves each batch.
   zv_refresh_autogen(${exe} "${test_sources}")
   file(STRINGS "${PROJECT_SOURCE_DIR}/tests/costs.txt" cost_lines REGEX "^${folder}\\.")
   foreach(src ${test_sources})
