@@ -237,13 +237,14 @@ class CLXBankInApp : public QObject
     }
 
     // Login and password typed on the login pane, then Return.
-    void logIn()
+    void logIn(const QString& shotName)
     {
         QTRY_VERIFY(paneIs(Panes::loginPassword));
         control<QLineEdit>("loginField")->clear();
         QTest::keyClicks(control<QLineEdit>("loginField"), clxContract);
         QTest::keyClicks(control<ZVNSecureTextField>("passwordField")->secureField(), clxPassword);
-        shot(QStringLiteral("login"));
+        if (!shotName.isEmpty())
+            shot(shotName);
         QTest::keyClick(control<ZVNSecureTextField>("passwordField")->secureField(), Qt::Key_Return);
     }
 
@@ -370,13 +371,13 @@ private slots:
         list.refreshButtonOfRow(0)->click();
         QVERIFY(sheet());
         QVERIFY(QTest::qWaitForWindowExposed(sheet()));
-        logIn();
+        logIn(QStringLiteral("download-login"));
         // The lone photoTAN method is chosen without asking; its picture is shown with the code field.
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::secureQrCode), 20000);
         const QImage picture = control<ZVNQRCodeView>("qrCodeView")->image();
         QCOMPARE(picture.size(), QSize(96, 96));
         QTest::keyClicks(control<QLineEdit>("secureQRCodeField"), clxTan);
-        shot(QStringLiteral("phototan"));
+        shot(QStringLiteral("download-phototan"));
         QTest::keyClick(control<QLineEdit>("secureQRCodeField"), Qt::Key_Return);
 
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::downloadResult), 20000);
@@ -496,7 +497,7 @@ private slots:
         if (shots)
             shot(QStringLiteral("upload-orders"));
         QTest::mouseClick(control<QPushButton>("paneOrdersDownloadAccountBalancesButton"), Qt::LeftButton);
-        logIn();
+        logIn(shots ? QStringLiteral("upload-login") : QString());
 
         // Several methods: the user chooses SMS in the bank's list.
         QDialog* choice = nullptr;
@@ -513,27 +514,34 @@ private slots:
             QTest::qWait(150);
             const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
             if (!folder.isEmpty())
-                window_->grab().save(QDir(folder).filePath(QStringLiteral("clx-token-choice.png")));
+                choice->grab().save(QDir(folder).filePath(QStringLiteral("clx-upload-token-choice.png")));
         }
         choice->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::secureSms), 20000);
         QTest::keyClicks(control<QLineEdit>("secureSMSField"), clxTan);
         if (shots)
-            shot(QStringLiteral("sms"));
+            shot(QStringLiteral("upload-sms"));
         QTest::keyClick(control<QLineEdit>("secureSMSField"), Qt::Key_Return);
 
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::accountsBeforeUpload), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("accountsStateContinueButton")->isEnabled(), 20000);
         if (shots)
-            shot(QStringLiteral("balances"));
+            shot(QStringLiteral("upload-balances"));
         QCOMPARE(requestsTo("iso20022pain001upload"), 0);
         QTest::mouseClick(control<QPushButton>("accountsStateContinueButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::uploadResult), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("paneDtaExportResultOKButton")->isEnabled(), 20000);
         const QString result = sheet()->controlText(QStringLiteral("paneDtaExportResultMessageView"));
-        if (shots)
-            shot(QStringLiteral("upload-result"));
+        shot(shots ? QStringLiteral("upload-result") : QStringLiteral("upload-result-rejected"));
         QCOMPARE(requestsTo("iso20022pain001upload"), 1);
+        // The file part the bank decoded is the order's pain.001: both payments of the account.
+        QByteArray sent;
+        for (const zvtest::RecordedRequest& request : peer_.requests())
+            for (const auto& part : request.parts)
+                if (part.name == QLatin1String("PaymentFileName"))
+                    sent = part.content;
+        QVERIFY(sent.contains(clxIbanA.toLatin1()));
+        QVERIFY(sent.contains(">1850.00<") && sent.contains(">980.10<"));
         // The bank's counts, word for word: both payments of the file valid.
         const QString counts = localizedMiscString(QStringLiteral("successfullPain001UploadSeveralPayments")).arg(2).arg(2);
         QVERIFY2(result.contains(counts) == finalised, qPrintable(result));
