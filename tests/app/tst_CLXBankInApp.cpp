@@ -9,6 +9,7 @@
 //   file (FileStatus 0), and stay current when it rejected it (FileStatus 1).
 // Neither leaves the password, the code or the session cookie in an alert or in any file under HOME.
 // ZV_SCREENSHOT_DIR keeps the sheet at each step as clx-*.png.
+#include "../connectors/ConnectorsPeerRun.h"
 #include "../mainwindow/ExportTestFixture.h"
 #include "FastSaveTeardown.h"
 #include "HttpsPeer.h"
@@ -300,11 +301,7 @@ private slots:
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
         AccountRulesProvider::install(&rules_);
         BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
-        ZVNConnectorTestNetwork network;
-        network.active = true;
-        network.authority = peer_.certificateAuthority();
-        network.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), peer_.relayProxyPort());
-        ZVNConnector::installTestNetwork(network);
+        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
         // The application's own services: its bank connectors registered by the install.
         ZVNConnectionServices::install(std::make_shared<ZVNPasswordManager>());
         ZVNConnectionSheetServices services = ZVNConnectorDelegatesManager::installedServices();
@@ -322,7 +319,7 @@ private slots:
         ExportServices::install(nullptr);
         ZVNConnectorDelegatesManager::installServices({});
         ZVNWindowExportPaymentsController::setUploadSheetOpener({});
-        ZVNConnector::installTestNetwork(ZVNConnectorTestNetwork());
+        zvtest::ConnectorsPeerRun::leaveNetwork();
         ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
         BinderSharedStores::install(nullptr);
         AccountRulesProvider::install(nullptr);
@@ -404,8 +401,9 @@ private slots:
             QVERIFY(clxRead(stored).contains((QStringLiteral(":25:") + iban).toLatin1()));
             const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
             QCOMPARE(direct.size(), 2);
+            // The store takes the entries on its own turn of the event loop.
             for (const ZVNBankEntryPtr& entry : direct)
-                QVERIFY(ZVNSharedBankEntries::sharedBankEntries().containsBankEntry(entry));
+                QTRY_VERIFY(ZVNSharedBankEntries::sharedBankEntries().containsBankEntry(entry));
         }
 
         QTest::mouseClick(control<QPushButton>("paneBalanceResultOKButton"), Qt::LeftButton);
