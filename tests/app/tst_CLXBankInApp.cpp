@@ -25,6 +25,7 @@
 #include "connection/ZVNPasswordManager.h"
 #include "connection/sheet/ZVNConnectionPaneState.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
+#include "connection/sheet/ZVNSheetCourse.h"
 #include "connection/ui/ZVNConnectionSheet.h"
 #include "connection/ui/ZVNQRCodeView.h"
 #include "connection/ui/ZVNSecureTextField.h"
@@ -59,6 +60,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -531,6 +533,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("paneDtaExportResultOKButton")->isEnabled(), 20000);
         const QString result = sheet()->controlText(QStringLiteral("paneDtaExportResultMessageView"));
         shot(shots ? QStringLiteral("upload-result") : QStringLiteral("upload-result-rejected"));
+        // The pane's picture tells a file the bank took from one it did not, not only the text.
+        const QImage picture = control<QLabel>("statusViewResultUploadDTA")->pixmap().toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        const QImage expected = finalised ? ZVNSheetCourse::statusImage(true) : ZVNSheetCourse::refusedImage();
+        QCOMPARE(picture, expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         QCOMPARE(requestsTo("iso20022pain001upload"), 1);
         // The file part the bank decoded is the order's pain.001: both payments of the account.
         QByteArray sent;

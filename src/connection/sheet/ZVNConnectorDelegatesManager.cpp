@@ -911,9 +911,10 @@ void ZVNConnectorDelegatesManager::displayPaymentsUploadResultMessageSuccess(con
     downloads_->displayPaymentsUploadResultMessageSuccess(text, success);
 }
 
-void ZVNConnectorDelegatesManager::displayPaymentsUploadResultRichMessageSuccess(const QString& html, bool)
+void ZVNConnectorDelegatesManager::displayPaymentsUploadResultRichMessageSuccess(const QString& html,
+                                                                                 bool success)
 {
-    downloads_->displayPaymentsUploadResultRichMessage(html);
+    downloads_->displayPaymentsUploadResultRichMessage(html, success);
 }
 
 void ZVNConnectorDelegatesManager::displayPaymentsUploadResultMessage(const QString& text)

@@ -68,6 +68,21 @@ QImage ZVNSheetCourse::statusImage(bool final)
     return image;
 }
 
+QImage ZVNSheetCourse::refusedImage()
+{
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xc9, 0x3a, 0x2a));
+    painter.drawEllipse(QRectF(4, 4, 40, 40));
+    painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(24, 13), QPointF(24, 27));
+    painter.drawPoint(QPointF(24, 35));
+    return image;
+}
+
 bool ZVNSheetCourse::hasEnded(quint64 number)
 {
     if (number == number_.load())

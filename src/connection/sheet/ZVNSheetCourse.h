@@ -81,6 +81,8 @@ public:
     void setRichMessage(const QString& outlet, const QString& html);
     // The status pictures of the result panes: a ring while the exchange runs, a tick when it is over.
     static QImage statusImage(bool final);
+    // The picture of a step that ended without what was asked (a file the bank did not take).
+    static QImage refusedImage();
 
 private:
     ZVNConnectionPaneState::Sizing sizing() const;

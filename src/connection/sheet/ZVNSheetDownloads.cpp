@@ -92,24 +92,26 @@ void ZVNSheetDownloads::displayPaymentsUploadResultMessage(const QString& messag
     showPaymentsUploadResult(message, false);
 }
 
-void ZVNSheetDownloads::displayPaymentsUploadResultRichMessage(const QString& html)
+void ZVNSheetDownloads::displayPaymentsUploadResultRichMessage(const QString& html, bool success)
 {
-    showPaymentsUploadResult(html.isNull() ? QString(QLatin1String("")) : html, true);
+    showPaymentsUploadResult(html.isNull() ? QString(QLatin1String("")) : html, true, success);
 }
 
-void ZVNSheetDownloads::showPaymentsUploadResult(const QString& message, bool rich)
+void ZVNSheetDownloads::showPaymentsUploadResult(const QString& message, bool rich, bool success)
 {
-    course_.hop([this, message, rich] {
+    course_.hop([this, message, rich, success] {
         if (!course_.move(ZVNConnectionEvent::UploadPane))
             return;
         if (rich)
             course_.setRichMessage(QStringLiteral("paneDtaExportResultMessageView"), message);
         else if (!message.isNull())
             course_.setMessage(QStringLiteral("paneDtaExportResultMessageView"), message);
-        // The bank has answered: the picture says so too, not only the text.
+        // The bank has answered: the picture says so too, not only the text; a file the bank did not take
+        // never gets the check mark of one it took.
         if (course_.view())
             course_.view()->setImage(QStringLiteral("statusViewResultUploadDTA"),
-                                     ZVNSheetCourse::statusImage(true));
+                                     success ? ZVNSheetCourse::statusImage(true)
+                                             : ZVNSheetCourse::refusedImage());
         course_.animate(QStringLiteral("paneDtaExportResultProgress"), false);
         course_.enable(QStringLiteral("paneDtaExportResultOKButton"), true);
         if (course_.view())

@@ -45,12 +45,12 @@ public:
     void displayFileUploadInProgress();
     void displayPaymentsUploadResultMessage(const QString& text);
     void displayPaymentsUploadResultMessageSuccess(const QString& text, bool success);
-    void displayPaymentsUploadResultRichMessage(const QString& html);
+    void displayPaymentsUploadResultRichMessage(const QString& html, bool success = true);
     void displayAccountsBalances(const QSet<QString>& success, const QSet<QString>& failure);
 
 private:
     // The upload pane with the bank's answer, as plain or rich text.
-    void showPaymentsUploadResult(const QString& message, bool rich);
+    void showPaymentsUploadResult(const QString& message, bool rich, bool success = true);
     void parseAndHandleErrorsForFiles(const QSet<QString>& success, const QSet<QString>& failure);
     void showBalancesResult(const QSet<QString>& successes, const QSet<QString>& failures);
     QString accountNameForRepresentation(const QString& representation) const;
