@@ -380,12 +380,16 @@ private slots:
         QTest::keyClick(control<QLineEdit>("secureQRCodeField"), Qt::Key_Return);
 
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::downloadResult), 20000);
-        // The statements are shown first; after the logoff the filing of the messages has the last word.
+        // After the logoff the filing of the messages is told beside the statements' result, which the
+        // user still sees (the accounts whose statements arrived).
         const QString filed =
             localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessageSeveral")).arg(2).arg(2);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            sheet()->controlText(QStringLiteral("paneBalanceResultMessageView")).startsWith(filed), 20000);
+        const auto resultText = [this] { return sheet()->controlText(QStringLiteral("paneBalanceResultMessageView")); };
+        QTRY_VERIFY_WITH_TIMEOUT(resultText().contains(filed), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("paneBalanceResultOKButton")->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(resultText().contains(QStringLiteral("Giro")) &&
+                                     resultText().contains(QStringLiteral("Sparen")),
+                                 20000);
         QCOMPARE(requestsTo("/root/extras/logout"), 1);
         shot(QStringLiteral("download-result"));
         // The known message was not asked for again.

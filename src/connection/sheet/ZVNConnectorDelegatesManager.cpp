@@ -210,6 +210,7 @@ void ZVNConnectorDelegatesManager::setupBanksAndContractsWithAccountIsDownloadOn
 void ZVNConnectorDelegatesManager::setupConnectorWithMyAccountIsDownloadOnly(
     const std::shared_ptr<MyAccount>& account, bool isDownloadOnly)
 {
+    downloads_->clearResults();
     if (course_.view()) {
         course_.view()->setControlText(QStringLiteral("paneBalanceResultMessageView"), QString());
         course_.animate(QStringLiteral("paneBalanceResultProgress"), true);

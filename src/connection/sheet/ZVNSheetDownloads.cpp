@@ -25,8 +25,19 @@ void ZVNSheetDownloads::updateGetBalancesInProgressWithMessage(const QString& me
 
 void ZVNSheetDownloads::displayEDocumentsDownloadResultMessage(const QString& message)
 {
-    course_.hop(
-        [this, message] { course_.setMessage(QStringLiteral("paneBalanceResultMessageView"), message); });
+    course_.hop([this, message] {
+        eDocumentsResult_ = message;
+        showResults();
+    });
+}
+
+void ZVNSheetDownloads::showResults()
+{
+    QStringList parts;
+    for (const QString& part : {balancesResult_, eDocumentsResult_})
+        if (!part.isEmpty())
+            parts << part;
+    course_.setMessage(QStringLiteral("paneBalanceResultMessageView"), parts.join(QLatin1Char('\n')));
 }
 
 void ZVNSheetDownloads::goPaneBalancesDownloadResult()
@@ -227,7 +238,8 @@ void ZVNSheetDownloads::showBalancesResult(const QSet<QString>& successes, const
                                  ZVNSheetCourse::statusImage(true));
     course_.enable(QStringLiteral("paneBalanceResultOKButton"), true);
     course_.animate(QStringLiteral("paneBalanceResultProgress"), false);
-    course_.setMessage(QStringLiteral("paneBalanceResultMessageView"), message);
+    balancesResult_ = message;
+    showResults();
     if (course_.view())
         course_.view()->focusControl(QStringLiteral("paneBalanceResultOKButton"));
 }

@@ -47,12 +47,22 @@ public:
     void displayPaymentsUploadResultMessageSuccess(const QString& text, bool success);
     void displayPaymentsUploadResultRichMessage(const QString& html, bool success = true);
     void displayAccountsBalances(const QSet<QString>& success, const QSet<QString>& failure);
+    // A new connection: the results of the last one are forgotten.
+    void clearResults()
+    {
+        balancesResult_.clear();
+        eDocumentsResult_.clear();
+    }
 
 private:
     // The upload pane with the bank's answer, as plain or rich text.
     void showPaymentsUploadResult(const QString& message, bool rich, bool success = true);
     void parseAndHandleErrorsForFiles(const QSet<QString>& success, const QSet<QString>& failure);
     void showBalancesResult(const QSet<QString>& successes, const QSet<QString>& failures);
+    // The statements' result and the messages' result of one connection arrive in either order; the pane
+    // shows both, so neither hides the other.
+    void showResults();
+    QString balancesResult_, eDocumentsResult_;
     QString accountNameForRepresentation(const QString& representation) const;
 
     ZVNSheetCourse& course_;
