@@ -2,6 +2,7 @@
 // filed after the logout under the IBAN the Part's rules find, a message that failed fetched again by the
 // next connection, bank file names kept inside the account's folder, and the filed records as a restart
 // reads them from the store's file.
+#include "ConnectorsPeerRun.h"
 #include "ConnectorSheetRecorder.h"
 #include "HttpsPeer.h"
 #include "PdfTestFiles.h"
@@ -31,15 +32,7 @@ const QString docs_ibanB = QStringLiteral("CH6400770000000067890"); // own, BKB
 const QString docs_foreign = QStringLiteral("CH1000770000000099999");
 const QString docs_accountA = QStringLiteral("16 0.012.345");
 
-class docs_LogStore : public ZVNBankConnectionLog::Store
-{
-public:
-    QString text;
-    QString binderLog() const override { return text; }
-    void setBinderLog(const QString& value) override { text = value; }
-    QString binderName() const override { return QStringLiteral("Household"); }
-    QString sharedLogPath() const override { return QString(); }
-};
+using docs_LogStore = zvtest::ConnectorsPeerRun::LogStore;
 
 class docs_AccountRules : public AccountRulesProvider
 {

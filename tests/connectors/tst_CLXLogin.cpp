@@ -1,6 +1,7 @@
 // The CLX login against the local peer (tests/peers/clx_login.py): the three posts, the first and second
 // step's answers in their order, the banks' forms, hosts and paths, the language rule, the logout, and the
 // address a refused login names.
+#include "ConnectorsPeerRun.h"
 #include "../connection/ConnectionSheetFakeView.h"
 #include "CLXPictures.h"
 #include "ConnectorSheetRecorder.h"
@@ -32,15 +33,7 @@
 
 namespace {
 
-class core_LogStore : public ZVNBankConnectionLog::Store
-{
-public:
-    QString text;
-    QString binderLog() const override { return text; }
-    void setBinderLog(const QString& value) override { text = value; }
-    QString binderName() const override { return QStringLiteral("Household"); }
-    QString sharedLogPath() const override { return QString(); }
-};
+using core_LogStore = zvtest::ConnectorsPeerRun::LogStore;
 
 // The recording sheet, with the messages of the login failures and the pages it was asked to open.
 class core_Sheet : public zvtest::ConnectorSheetRecorder

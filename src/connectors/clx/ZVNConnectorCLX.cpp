@@ -324,14 +324,7 @@ void ZVNConnectorCLX::dealChallengeRequestResponse(const HttpResponse& response)
         downloadEDocumentsWithoutDataRequest();
         return;
     }
-    logBankMessageOfType(QString(), clxLogLoginComplete);
-    ZVNConnectorSheet* sheet = connectorDelegatesManager();
-    if (!sheet)
-        return;
-    if (sheet->wantsAccountsBalances())
-        setupAbstractsDownloads();
-    else if (sheet->wantsPaymentsDataUpload())
-        uploadPaymentsFileImmediately();
+    dataRequestsAfterLogin();
 }
 
 void ZVNConnectorCLX::finalizeLogoff(const HttpResponse& response)
