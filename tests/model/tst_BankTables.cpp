@@ -93,6 +93,10 @@ private slots:
         QTest::newRow("781") << "781" << 14;
         QTest::newRow("89117") << "89117" << 57;
         QTest::newRow("788 has no interface") << "788" << 0;
+        QTest::newRow("761") << "761" << 30;
+        // The connectors of these two banks exist, but their accounts get no bank connection yet.
+        QTest::newRow("770 has no interface") << "770" << 0;
+        QTest::newRow("8440 has no interface") << "8440" << 0;
         QTest::newRow("06 itself") << "06" << 0;
         QTest::newRow("text") << "abc" << 0;
     }
