@@ -94,9 +94,8 @@ private slots:
         QTest::newRow("89117") << "89117" << 57;
         QTest::newRow("788 has no interface") << "788" << 0;
         QTest::newRow("761") << "761" << 30;
-        // The connectors of these two banks exist, but their accounts get no bank connection yet.
-        QTest::newRow("770 has no interface") << "770" << 0;
-        QTest::newRow("8440 has no interface") << "8440" << 0;
+        QTest::newRow("770") << "770" << 31;
+        QTest::newRow("8440") << "8440" << 32;
         QTest::newRow("06 itself") << "06" << 0;
         QTest::newRow("text") << "abc" << 0;
     }
@@ -222,7 +221,7 @@ private slots:
     void listsOfBankCodes()
     {
         const QStringList implemented = MyAccountBankTables::banksImplementedForConnectionShortNames();
-        QCOMPARE(implemented.size(), 32);
+        QCOMPARE(implemented.size(), 34);
         QCOMPARE(implemented.count(QStringLiteral("UBS")), 2);
         QCOMPARE(implemented.first(), QStringLiteral("CS"));
         QVERIFY(!implemented.contains(QStringLiteral("BCGE")));

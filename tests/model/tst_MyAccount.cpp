@@ -243,6 +243,52 @@ private slots:
         QCOMPARE(account->myAccountForBankConnection(), iban);
     }
 
+    // Binders written while a bank had no connection stored "no interface" (0) for its accounts; once the
+    // bank is connected they must reach it when read again, and an interface stored for its bank stays.
+    void decodeReachesConnectionAddedLater_data()
+    {
+        QTest::addColumn<QString>("clearing");
+        QTest::addColumn<qlonglong>("stored");
+        QTest::addColumn<int>("identifier");
+        QTest::addColumn<QString>("bank");
+        QTest::newRow("770 stored without interface") << "770" << 0LL << 31 << "BKB";
+        QTest::newRow("8440 stored without interface") << "8440" << 0LL << 32 << "CLER";
+        QTest::newRow("761 stored with its interface") << "761" << 30LL << 30 << "AKB";
+    }
+    void decodeReachesConnectionAddedLater()
+    {
+        QFETCH(QString, clearing);
+        QFETCH(qlonglong, stored);
+        QFETCH(int, identifier);
+        QFETCH(QString, bank);
+        // The fixture directory lacks these banks: one more head-office line each, on the layout of 781's.
+        QFile master(QStringLiteral(ZV_TEST_DATA_DIR "/bankmaster/master_fixture.txt"));
+        QVERIFY(master.open(QIODevice::ReadOnly));
+        QByteArray line = master.readAll().split('\n').value(5);
+        QVERIFY(line.startsWith("07781  0000           781  "));
+        const QByteArray field = clearing.toLatin1().leftJustified(5, ' ');
+        const QByteArray group = clearing.size() == 4 ? ("0" + clearing.left(1)).toLatin1() : QByteArray("07");
+        line.replace(0, 7, group + field);
+        line.replace(22, 5, field);
+        ClearingsConverter converter;
+        QVERIFY(converter.readMasterFile(line + '\n'));
+        const QString folder = zvtest::isolatedRoot() + QStringLiteral("/directory-") + clearing;
+        QVERIFY(converter.writeToFolder(folder));
+        ZVNClearingsManager directory(folder);
+        MyAccount::setClearingsManager(&directory);
+        const auto restore = qScopeGuard([this] { MyAccount::setClearingsManager(m_directory.get()); });
+
+        const QString iban = ibanWithClearingAndAccount(QStringLiteral("11112222"), clearing);
+        QString error;
+        auto account = decodeLegacy(
+            {{"myAccountName", "K"}, {"myIBAN", iban}, {"connectionInterfaceIdentifier", stored}}, &error);
+        QVERIFY2(account, qPrintable(error));
+        QCOMPARE(account->connectionInterfaceIdentifier(), identifier);
+        QCOMPARE(account->myBank(), bank);
+        QVERIFY(account->implementsBankConnection());
+        QCOMPARE(account->shortNameOfConnectionInterfaceIDIfImplemented(), bank);
+    }
+
     void roundTripAndSecrets()
     {
         auto account = accountOfKind(QStringLiteral("bank"), {});
