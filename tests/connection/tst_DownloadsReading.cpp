@@ -196,6 +196,28 @@ private slots:
         QCOMPARE(view_.endedWith, 1);
     }
 
+    // A connector that ends its own work (its messages filed) while the statements are still being read
+    // must not open the way out: OK before the entries are in the store would let the sheet end (and the
+    // binder close) without them. Once all is in, OK alone is offered: there is nothing left to cancel.
+    void theConnectorsOKWaitsForTheFilesBeingRead()
+    {
+        std::function<void(const QSet<QString>&)> pending;
+        manager_->setFilesReader([&](const QStringList&, const QString&, QObject*,
+                                     std::function<void(const QSet<QString>&)> done) { pending = std::move(done); });
+        balancesConnectionAtItsResult();
+        QVERIFY(view_.isControlVisible(QStringLiteral("paneBalanceResultCancelButton")));
+        manager_->displayAccountsBalances({QStringLiteral("/d/TSR/ACC1/a.sta")}, {});
+        QVERIFY(pending);
+        manager_->enablePaneBalanceResultOKButton();
+        QVERIFY(!view_.isControlEnabled(QStringLiteral("paneBalanceResultOKButton")));
+        QVERIFY(view_.isControlVisible(QStringLiteral("paneBalanceResultCancelButton")));
+        pending({});
+        QVERIFY(view_.isControlEnabled(QStringLiteral("paneBalanceResultOKButton")));
+        QVERIFY(!view_.isControlVisible(QStringLiteral("paneBalanceResultCancelButton")));
+        manager_->okPaneBalanceResult();
+        QCOMPARE(view_.endedWith, 1);
+    }
+
     // The user cancels while the files are read: their answer comes later and moves nothing.
     void aConnectionEndedWhileItsFilesAreReadStaysEnded()
     {

@@ -45,8 +45,7 @@ void ZVNSheetDownloads::goPaneBalancesDownloadResult()
     course_.hop([this] {
         if (!course_.move(ZVNConnectionEvent::DownloadResultPane))
             return;
-        course_.enable(QStringLiteral("paneBalanceResultOKButton"), false);
-        course_.animate(QStringLiteral("paneBalanceResultProgress"), true);
+        setResultDone(false);
         if (course_.view())
             course_.view()->setImage(QStringLiteral("statusViewResultGetBalances"),
                                      ZVNSheetCourse::statusImage(false));
@@ -56,17 +55,24 @@ void ZVNSheetDownloads::goPaneBalancesDownloadResult()
 void ZVNSheetDownloads::enablePaneBalanceResultOKButton()
 {
     course_.hop([this] {
-        course_.enable(QStringLiteral("paneBalanceResultOKButton"), true);
-        course_.animate(QStringLiteral("paneBalanceResultProgress"), false);
+        // The statements still being read open the way out themselves once their entries are in the store.
+        if (readingFiles_)
+            return;
+        setResultDone(true);
     });
 }
 
 void ZVNSheetDownloads::disablePaneBalanceResultOKButton()
 {
-    course_.hop([this] {
-        course_.enable(QStringLiteral("paneBalanceResultOKButton"), false);
-        course_.animate(QStringLiteral("paneBalanceResultProgress"), true);
-    });
+    course_.hop([this] { setResultDone(false); });
+}
+
+void ZVNSheetDownloads::setResultDone(bool done)
+{
+    course_.enable(QStringLiteral("paneBalanceResultOKButton"), done);
+    course_.animate(QStringLiteral("paneBalanceResultProgress"), !done);
+    if (course_.view())
+        course_.view()->setControlVisible(QStringLiteral("paneBalanceResultCancelButton"), !done);
 }
 
 void ZVNSheetDownloads::animatePaneDtaExportResultProgress(bool animating)
@@ -208,8 +214,7 @@ void ZVNSheetDownloads::parseAndHandleErrorsForFiles(const QSet<QString>& succes
         return;
     }
     // The OK waits for the files to be in the binder: ending earlier would save a binder without them.
-    course_.enable(QStringLiteral("paneBalanceResultOKButton"), false);
-    course_.animate(QStringLiteral("paneBalanceResultProgress"), true);
+    setResultDone(false);
     parseFiles(success, failure, [this, success](const QSet<QString>& failures) {
         QSet<QString> successes;
         for (const QString& path : success)
@@ -236,8 +241,7 @@ void ZVNSheetDownloads::showBalancesResult(const QSet<QString>& successes, const
     if (course_.view())
         course_.view()->setImage(QStringLiteral("statusViewResultGetBalances"),
                                  ZVNSheetCourse::statusImage(true));
-    course_.enable(QStringLiteral("paneBalanceResultOKButton"), true);
-    course_.animate(QStringLiteral("paneBalanceResultProgress"), false);
+    setResultDone(true);
     balancesResult_ = message;
     showResults();
     if (course_.view())

@@ -59,6 +59,9 @@ private:
     void showPaymentsUploadResult(const QString& message, bool rich, bool success = true);
     void parseAndHandleErrorsForFiles(const QSet<QString>& success, const QSet<QString>& failure);
     void showBalancesResult(const QSet<QString>& successes, const QSet<QString>& failures);
+    // The result pane while its connection works (Cancel and a running progress) or once it is done (OK
+    // alone).
+    void setResultDone(bool done);
     // The statements' result and the messages' result of one connection arrive in either order; the pane
     // shows both, so neither hides the other.
     void showResults();
