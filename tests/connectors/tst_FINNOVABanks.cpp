@@ -6,9 +6,12 @@
 #include "connectors/ZVNBankConnectors.h"
 #include "connectors/finnova/ZVNConnectorFINNOVA.h"
 #include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
 
+#include <QFile>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -78,6 +81,24 @@ private slots:
             QVERIFY(connector.baseURLString().isNull());
             QVERIFY(connector.bankLong().isNull());
         }
+    }
+
+    // A bank's host is configured under its own code ("bank.BCF"), not under what it is sent as.
+    void configuredHost()
+    {
+        ServiceHosts hosts;
+        QVERIFY(hosts.setAddress(QStringLiteral("bank.BCF"), QUrl(QStringLiteral("https://ebanking.example.ch/fr"))));
+        QVERIFY(hosts.setAddress(QStringLiteral("bank.BCJU"), QUrl(QStringLiteral("https://wrong.example.ch"))));
+        QVERIFY(hosts.save());
+        const ZVNConnectorFINNOVA bcf(*ZVNFINNOVABanks::bankForCode(QStringLiteral("BCF")));
+        const ZVNConnectorFINNOVA bcj(*ZVNFINNOVABanks::bankForCode(QStringLiteral("BCJ")));
+        const QString bcfAddress = bcf.baseURLString();
+        const QString bcjAddress = bcj.baseURLString();
+        const QStringList bcfCookies = bcf.cookiesDomains();
+        QFile::remove(ServiceHosts::filePath());
+        QCOMPARE(bcfAddress, QStringLiteral("https://ebanking.example.ch/fr"));
+        QCOMPARE(bcfCookies, QStringList{QStringLiteral("ebanking.example.ch")});
+        QCOMPARE(bcjAddress, QStringLiteral("https://bcj.ebanking.invalid/"));
     }
 
     // The 32 banks: each code once, each clearing the connection table's for its class, and every bank
