@@ -8,6 +8,7 @@
 #include "foundation/Localization.h"
 #include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
+#include "model/MyAccountBankTables.h"
 
 #include <QFile>
 #include <QTest>
@@ -111,6 +112,7 @@ private slots:
         int clientis = 0;
         QSet<QString> codes;
         ZVNConnectorDelegatesManager manager;
+        QStringList withoutInterface;
         for (const ZVNFINNOVABank& bank : banks) {
             QVERIFY2(!codes.contains(bank.code), qPrintable(bank.code));
             codes.insert(bank.code);
@@ -124,6 +126,11 @@ private slots:
             QCOMPARE(bank.hasAddress, served);
             QCOMPARE(ZVNConnectorDelegatesManager::hasConnectorFactory(className), served);
             QCOMPARE(ZVNConnectorDelegatesManager::canConnectForMyAccount(account), served);
+            // The bank table gives the bank's accounts its connection interface.
+            const int interface = MyAccountBankTables::bankConnectionInterfaceForClearing(bank.clearing);
+            if ((interface > 0 ? MyAccountBankTables::shortNameOfConnectionInterfaceID(interface) : QString()) !=
+                (served ? bank.code : QString()))
+                withoutInterface << bank.code + QLatin1Char('=') + QString::number(interface);
             ZVNConnector* connector = manager.connectorForClassName(className);
             QCOMPARE(connector != nullptr, served);
             if (!connector)
@@ -138,6 +145,9 @@ private slots:
             }
         }
         QCOMPARE(clientis, 25);
+        // The bank table gives ZRB (6850) and ZLB (6877) no bank group yet, as the README says: their
+        // accounts are offered no upload to the bank, though the connector is there.
+        QCOMPARE(withoutInterface.join(QLatin1Char(',')), QStringLiteral("ZRB=0,ZLB=0"));
     }
 
     void longNames_data()
