@@ -28,11 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!text.contains(ZVNXMLParserFINNOVA::openingTagForValue(it.key()) + it.value()))
             abort();
     }
-    if (reader.isPasswordNeeded() != (reader.parsed().value(QStringLiteral("PWD_NEEDED")) == QLatin1String("1")))
+    if (reader.isPasswordNeeded() !=
+        (reader.parsed().value(QStringLiteral("PWD_NEEDED")) == QLatin1String("1")))
         abort();
     for (const ZVNFINNOVARefusedPayment& record : reader.paymentsWithErrors()) {
         for (const QString& part : {record.number, record.text}) {
-            if (part.contains(QLatin1Char(';')) || part.contains(QLatin1Char('\n')) || part.contains(QLatin1Char('\r')))
+            if (part.contains(QLatin1Char(';')) || part.contains(QLatin1Char('\n')) ||
+                part.contains(QLatin1Char('\r')))
                 abort();
         }
     }

@@ -34,10 +34,7 @@ class TestFINNOVABanks : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        registerBankConnectors();
-    }
+    void initTestCase() { registerBankConnectors(); }
 
     // The rows the spelling of the platform depends on.
     void constants_data()
@@ -47,13 +44,34 @@ private slots:
         QTest::addColumn<QString>("clearing");
         QTest::addColumn<QString>("infoKey");
         QTest::addColumn<bool>("wantsInfos");
-        QTest::newRow("BCF sent as FRKB") << "BCF" << "FRKB" << "768" << "ZVNBCFInfoNumbersUDKey" << true;
-        QTest::newRow("BCJ sent as BCJU") << "BCJ" << "BCJU" << "789" << "ZVNBCJInfoNumbersUDKey" << true;
-        QTest::newRow("GRKB keeps the GKB key") << "GRKB" << "GRKB" << "774" << "ZVNGKBInfoNumbersUDKey" << true;
-        QTest::newRow("MB") << "MB" << "MB" << "8401" << "ZVNMBInfoNumbersUDKey" << true;
-        QTest::newRow("CLIENTIS SSB") << "SSB" << "SSB" << "6186" << "ZVNSSBInfoNumbersUDKey" << true;
-        QTest::newRow("CLIENTIS VLH") << "VLH" << "VLH" << "89117" << "ZVNVLHInfoNumbersUDKey" << true;
-        QTest::newRow("BCGE") << "BCGE" << "" << "788" << "ZVNFINNOVAInfoNumbersUDKey" << false;
+        QTest::newRow("BCF sent as FRKB") << "BCF"
+                                          << "FRKB"
+                                          << "768"
+                                          << "ZVNBCFInfoNumbersUDKey" << true;
+        QTest::newRow("BCJ sent as BCJU") << "BCJ"
+                                          << "BCJU"
+                                          << "789"
+                                          << "ZVNBCJInfoNumbersUDKey" << true;
+        QTest::newRow("GRKB keeps the GKB key") << "GRKB"
+                                                << "GRKB"
+                                                << "774"
+                                                << "ZVNGKBInfoNumbersUDKey" << true;
+        QTest::newRow("MB") << "MB"
+                            << "MB"
+                            << "8401"
+                            << "ZVNMBInfoNumbersUDKey" << true;
+        QTest::newRow("CLIENTIS SSB") << "SSB"
+                                      << "SSB"
+                                      << "6186"
+                                      << "ZVNSSBInfoNumbersUDKey" << true;
+        QTest::newRow("CLIENTIS VLH") << "VLH"
+                                      << "VLH"
+                                      << "89117"
+                                      << "ZVNVLHInfoNumbersUDKey" << true;
+        QTest::newRow("BCGE") << "BCGE"
+                              << ""
+                              << "788"
+                              << "ZVNFINNOVAInfoNumbersUDKey" << false;
     }
     void constants()
     {
@@ -75,7 +93,8 @@ private slots:
         if (row->hasAddress) {
             // The download folders use the system's code, whatever the bank is sent as.
             QCOMPARE(connector.bank(), code);
-            QCOMPARE(connector.baseURLString(), QStringLiteral("https://%1.ebanking.invalid/").arg(code.toLower()));
+            QCOMPARE(connector.baseURLString(),
+                     QStringLiteral("https://%1.ebanking.invalid/").arg(code.toLower()));
             QCOMPARE(connector.cookiesDomains(), QStringList{connector.domain()});
         } else {
             QVERIFY(connector.bank().isNull());
@@ -88,8 +107,10 @@ private slots:
     void configuredHost()
     {
         ServiceHosts hosts;
-        QVERIFY(hosts.setAddress(QStringLiteral("bank.BCF"), QUrl(QStringLiteral("https://ebanking.example.ch/fr"))));
-        QVERIFY(hosts.setAddress(QStringLiteral("bank.BCJU"), QUrl(QStringLiteral("https://wrong.example.ch"))));
+        QVERIFY(hosts.setAddress(QStringLiteral("bank.BCF"),
+                                 QUrl(QStringLiteral("https://ebanking.example.ch/fr"))));
+        QVERIFY(
+            hosts.setAddress(QStringLiteral("bank.BCJU"), QUrl(QStringLiteral("https://wrong.example.ch"))));
         QVERIFY(hosts.save());
         const ZVNConnectorFINNOVA bcf(*ZVNFINNOVABanks::bankForCode(QStringLiteral("BCF")));
         const ZVNConnectorFINNOVA bcj(*ZVNFINNOVABanks::bankForCode(QStringLiteral("BCJ")));
@@ -128,8 +149,8 @@ private slots:
             QCOMPARE(ZVNConnectorDelegatesManager::canConnectForMyAccount(account), served);
             // The bank table gives the bank's accounts its connection interface.
             const int interface = MyAccountBankTables::bankConnectionInterfaceForClearing(bank.clearing);
-            if ((interface > 0 ? MyAccountBankTables::shortNameOfConnectionInterfaceID(interface) : QString()) !=
-                (served ? bank.code : QString()))
+            if ((interface > 0 ? MyAccountBankTables::shortNameOfConnectionInterfaceID(interface)
+                               : QString()) != (served ? bank.code : QString()))
                 withoutInterface << bank.code + QLatin1Char('=') + QString::number(interface);
             ZVNConnector* connector = manager.connectorForClassName(className);
             QCOMPARE(connector != nullptr, served);
@@ -155,19 +176,42 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("name");
-        QTest::newRow("BCF french") << "BCF" << "french" << "Banque Cantonale de Fribourg";
-        QTest::newRow("BCF german") << "BCF" << "german" << "Freiburger Kantonalbank";
-        QTest::newRow("BCF italian") << "BCF" << "italian" << "Freiburger Kantonalbank";
-        QTest::newRow("MB french") << "MB" << "french" << "Banque Migros";
-        QTest::newRow("MB italian") << "MB" << "italian" << "Banca Migros";
-        QTest::newRow("MB german") << "MB" << "german" << "Migros Bank";
-        QTest::newRow("MB english") << "MB" << "english" << "Migros Bank";
-        QTest::newRow("BCVS english") << "BCVS" << "english" << "Banque Cantonale du Valais";
-        QTest::newRow("BCVS german") << "BCVS" << "german" << "Banque Cantonale du Valais";
-        QTest::newRow("BCVS italian") << "BCVS" << "italian" << "Walliser Kantonalbank";
-        QTest::newRow("BCN any") << "BCN" << "german" << QString::fromUtf8("Banque Cantonale de Neuchâtel");
-        QTest::newRow("GRKB") << "GRKB" << "french" << QString::fromUtf8("Graubündner Kantonalbank");
-        QTest::newRow("CLIENTIS CEC") << "CEC" << "italian" << QString::fromUtf8("Clientis Caisse d´Epargne CEC SA");
+        QTest::newRow("BCF french") << "BCF"
+                                    << "french"
+                                    << "Banque Cantonale de Fribourg";
+        QTest::newRow("BCF german") << "BCF"
+                                    << "german"
+                                    << "Freiburger Kantonalbank";
+        QTest::newRow("BCF italian") << "BCF"
+                                     << "italian"
+                                     << "Freiburger Kantonalbank";
+        QTest::newRow("MB french") << "MB"
+                                   << "french"
+                                   << "Banque Migros";
+        QTest::newRow("MB italian") << "MB"
+                                    << "italian"
+                                    << "Banca Migros";
+        QTest::newRow("MB german") << "MB"
+                                   << "german"
+                                   << "Migros Bank";
+        QTest::newRow("MB english") << "MB"
+                                    << "english"
+                                    << "Migros Bank";
+        QTest::newRow("BCVS english") << "BCVS"
+                                      << "english"
+                                      << "Banque Cantonale du Valais";
+        QTest::newRow("BCVS german") << "BCVS"
+                                     << "german"
+                                     << "Banque Cantonale du Valais";
+        QTest::newRow("BCVS italian") << "BCVS"
+                                      << "italian"
+                                      << "Walliser Kantonalbank";
+        QTest::newRow("BCN any") << "BCN"
+                                 << "german" << QString::fromUtf8("Banque Cantonale de Neuchâtel");
+        QTest::newRow("GRKB") << "GRKB"
+                              << "french" << QString::fromUtf8("Graubündner Kantonalbank");
+        QTest::newRow("CLIENTIS CEC") << "CEC"
+                                      << "italian" << QString::fromUtf8("Clientis Caisse d´Epargne CEC SA");
     }
     void longNames()
     {
@@ -182,22 +226,30 @@ private slots:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("title");
-        QTest::newRow("ten characters") << "2024-03-31.pdf" << "2024-03-31";
-        QTest::newRow("fewer") << "Auszug.pdf" << "Auszug";
-        QTest::newRow("after the second dash") << "2024-03-31_EXT-0042-Kontoauszug März.pdf"
-                                              << QString::fromUtf8("Kontoauszug März");
-        QTest::newRow("dashes in the title kept") << "2024-03-31_A-1-Zins-Abschluss.pdf" << "Zins-Abschluss";
-        QTest::newRow("no dash after ten") << "2024-03-31_Kontoauszug.pdf" << "_Kontoauszug";
-        QTest::newRow("one dash only") << "2024-03-31_Konto-auszug.pdf" << "_Konto-auszug";
-        QTest::newRow("second dash at the end") << "2024-03-31_K-1-.pdf" << "_K-1-";
-        QTest::newRow("no extension") << "2024-03-31_K-1-Titel" << "Titel";
+        QTest::newRow("ten characters") << "2024-03-31.pdf"
+                                        << "2024-03-31";
+        QTest::newRow("fewer") << "Auszug.pdf"
+                               << "Auszug";
+        QTest::newRow("after the second dash")
+            << "2024-03-31_EXT-0042-Kontoauszug März.pdf" << QString::fromUtf8("Kontoauszug März");
+        QTest::newRow("dashes in the title kept") << "2024-03-31_A-1-Zins-Abschluss.pdf"
+                                                  << "Zins-Abschluss";
+        QTest::newRow("no dash after ten") << "2024-03-31_Kontoauszug.pdf"
+                                           << "_Kontoauszug";
+        QTest::newRow("one dash only") << "2024-03-31_Konto-auszug.pdf"
+                                       << "_Konto-auszug";
+        QTest::newRow("second dash at the end") << "2024-03-31_K-1-.pdf"
+                                                << "_K-1-";
+        QTest::newRow("no extension") << "2024-03-31_K-1-Titel"
+                                      << "Titel";
     }
     void valaisTitles()
     {
         QFETCH(QString, fileName);
         QFETCH(QString, title);
         QCOMPARE(ZVNFINNOVABanks::valaisTitleWithFileName(fileName), title);
-        QCOMPARE(ZVNFINNOVABanks::bankForCode(QStringLiteral("BCVS"))->titleRule, ZVNFINNOVABank::TitleRule::Valais);
+        QCOMPARE(ZVNFINNOVABanks::bankForCode(QStringLiteral("BCVS"))->titleRule,
+                 ZVNFINNOVABank::TitleRule::Valais);
     }
 
     // BCN keeps its hardware key's constants but offers and wants no key: it logs in like the others.
@@ -211,7 +263,8 @@ private slots:
         QVERIFY(bcn.needsPasswordField());
         const QList<QPair<QString, QString>> texts = {
             {bcn.noDongleMessage(), localizedMiscString(QStringLiteral("BCNNetKeyNotConnectedMessage"))},
-            {bcn.connectsWithDongleCheckboxLabel(), localizedMiscString(QStringLiteral("dongleCheckboxLabelBCN"))},
+            {bcn.connectsWithDongleCheckboxLabel(),
+             localizedMiscString(QStringLiteral("dongleCheckboxLabelBCN"))},
             {bcn.launchDongleErrorTitle(), localizedAlertString(QStringLiteral("536a"))},
             {bcn.launchDongleErrorMessage(), localizedAlertString(QStringLiteral("536b"))},
             {bcn.enterPinInDongleTitle(), localizedAlertString(QStringLiteral("317a"))},
@@ -219,7 +272,8 @@ private slots:
         };
         for (const auto& [text, expected] : texts) {
             QCOMPARE(text, expected);
-            QVERIFY2(!text.isEmpty() && !text.startsWith(QLatin1String("536")) && !text.startsWith(QLatin1String("317")),
+            QVERIFY2(!text.isEmpty() && !text.startsWith(QLatin1String("536")) &&
+                         !text.startsWith(QLatin1String("317")),
                      qPrintable(text));
         }
         const ZVNConnectorFINNOVA mb(*ZVNFINNOVABanks::bankForCode(QStringLiteral("MB")));

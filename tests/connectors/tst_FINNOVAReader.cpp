@@ -93,37 +93,44 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("value");
-        QTest::newRow("inside other markup") << QByteArray("<html><body><p><STATUS>I0000</STATUS></p></body></html>")
-                                             << "STATUS" << "I0000";
-        QTest::newRow("after line breaks") << QByteArray("\r\n\r\n  <STATUS>I0000</STATUS>\n") << "STATUS" << "I0000";
-        QTest::newRow("empty element gives none") << QByteArray("<STATUS></STATUS><ERR_MSG>x</ERR_MSG>") << "STATUS"
-                                                  << QString();
-        QTest::newRow("first of two counts") << QByteArray("<STATUS>E0001</STATUS><STATUS>I0000</STATUS>") << "STATUS"
-                                             << "E0001";
-        QTest::newRow("empty first of two gives none") << QByteArray("<STATUS></STATUS><STATUS>I0000</STATUS>")
-                                                       << "STATUS" << QString();
+        QTest::newRow("inside other markup")
+            << QByteArray("<html><body><p><STATUS>I0000</STATUS></p></body></html>") << "STATUS"
+            << "I0000";
+        QTest::newRow("after line breaks") << QByteArray("\r\n\r\n  <STATUS>I0000</STATUS>\n") << "STATUS"
+                                           << "I0000";
+        QTest::newRow("empty element gives none")
+            << QByteArray("<STATUS></STATUS><ERR_MSG>x</ERR_MSG>") << "STATUS" << QString();
+        QTest::newRow("first of two counts")
+            << QByteArray("<STATUS>E0001</STATUS><STATUS>I0000</STATUS>") << "STATUS"
+            << "E0001";
+        QTest::newRow("empty first of two gives none")
+            << QByteArray("<STATUS></STATUS><STATUS>I0000</STATUS>") << "STATUS" << QString();
         QTest::newRow("open FILE runs to the end")
             << QByteArray("<STATUS>I0000</STATUS><FILE>:20:STMT\r\n:25:CH93 0076 2011 6238 5295 7\r\n")
-            << "FILE" << ":20:STMT\r\n:25:CH93 0076 2011 6238 5295 7\r\n";
-        QTest::newRow("spaces and line ends kept") << QByteArray("<ERR_MSG>  Konto\r\n gesperrt \n</ERR_MSG>")
-                                                   << "ERR_MSG" << "  Konto\r\n gesperrt \n";
+            << "FILE"
+            << ":20:STMT\r\n:25:CH93 0076 2011 6238 5295 7\r\n";
+        QTest::newRow("spaces and line ends kept")
+            << QByteArray("<ERR_MSG>  Konto\r\n gesperrt \n</ERR_MSG>") << "ERR_MSG"
+            << "  Konto\r\n gesperrt \n";
         QTest::newRow("markup in a value kept")
             << QByteArray("<FILE><?xml version=\"1.0\"?><Doc><GrpSts>ACCP</GrpSts></Doc></FILE>") << "FILE"
             << "<?xml version=\"1.0\"?><Doc><GrpSts>ACCP</GrpSts></Doc>";
         QTest::newRow("entities not read") << QByteArray("<INFO_MSG>A &amp; B</INFO_MSG>") << "INFO_MSG"
                                            << "A &amp; B";
-        QTest::newRow("attributes make another tag") << QByteArray("<STATUS id=\"1\">I0000</STATUS>") << "STATUS"
-                                                     << QString();
-        QTest::newRow("names are case-sensitive") << QByteArray("<status>I0000</status>") << "STATUS" << QString();
-        QTest::newRow("Windows-1252 umlaut") << QByteArray("<ERR_MSG>Konto gel\xf6scht, Geb\xfchr \x80 5</ERR_MSG>")
-                                             << "ERR_MSG" << QString::fromUtf8("Konto gelöscht, Gebühr € 5");
+        QTest::newRow("attributes make another tag")
+            << QByteArray("<STATUS id=\"1\">I0000</STATUS>") << "STATUS" << QString();
+        QTest::newRow("names are case-sensitive")
+            << QByteArray("<status>I0000</status>") << "STATUS" << QString();
+        QTest::newRow("Windows-1252 umlaut")
+            << QByteArray("<ERR_MSG>Konto gel\xf6scht, Geb\xfchr \x80 5</ERR_MSG>") << "ERR_MSG"
+            << QString::fromUtf8("Konto gelöscht, Gebühr € 5");
         QTest::newRow("0xE4 also when the answer says UTF-8")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><INFO_MSG>M\xe4rz</INFO_MSG>") << "INFO_MSG"
-            << QString::fromUtf8("März");
-        QTest::newRow("UTF-8 bytes read as Windows-1252") << QByteArray("<INFO_MSG>M\xc3\xa4rz</INFO_MSG>")
-                                                          << "INFO_MSG" << QString::fromUtf8("MÃ¤rz");
-        QTest::newRow("undefined byte kept") << QByteArray("<INFO_MSG>a\x81z</INFO_MSG>") << "INFO_MSG"
-                                             << QStringLiteral("a\u0081z");
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><INFO_MSG>M\xe4rz</INFO_MSG>")
+            << "INFO_MSG" << QString::fromUtf8("März");
+        QTest::newRow("UTF-8 bytes read as Windows-1252")
+            << QByteArray("<INFO_MSG>M\xc3\xa4rz</INFO_MSG>") << "INFO_MSG" << QString::fromUtf8("MÃ¤rz");
+        QTest::newRow("undefined byte kept")
+            << QByteArray("<INFO_MSG>a\x81z</INFO_MSG>") << "INFO_MSG" << QStringLiteral("a\u0081z");
         QTest::newRow("tag not in the list") << QByteArray("<SECRET>x</SECRET>") << "SECRET" << QString();
         QTest::newRow("no text") << QByteArray() << "STATUS" << QString();
     }
@@ -160,13 +167,15 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("records");
         QTest::newRow("four lines, two records")
-            << QByteArray("<ERRZLGLIST>3;IBAN ung\xfcltig\n\nohne Trennzeichen\n7;Betrag zu hoch</ERRZLGLIST>")
+            << QByteArray(
+                   "<ERRZLGLIST>3;IBAN ung\xfcltig\n\nohne Trennzeichen\n7;Betrag zu hoch</ERRZLGLIST>")
             << QString::fromUtf8("3|IBAN ungültig/7|Betrag zu hoch");
-        QTest::newRow("two semicolons give none") << QByteArray("<ERRZLGLIST>1;a;b\n2;ok</ERRZLGLIST>") << "2|ok";
-        QTest::newRow("CR LF line ends") << QByteArray("<ERRZLGLIST>1;eins\r\n2;zwei\r\n</ERRZLGLIST>")
-                                         << "1|eins/2|zwei";
-        QTest::newRow("empty parts kept") << QByteArray("<ERRZLGLIST>;kein Nummer\n4;</ERRZLGLIST>")
-                                          << "|kein Nummer/4|";
+        QTest::newRow("two semicolons give none")
+            << QByteArray("<ERRZLGLIST>1;a;b\n2;ok</ERRZLGLIST>") << "2|ok";
+        QTest::newRow("CR LF line ends")
+            << QByteArray("<ERRZLGLIST>1;eins\r\n2;zwei\r\n</ERRZLGLIST>") << "1|eins/2|zwei";
+        QTest::newRow("empty parts kept")
+            << QByteArray("<ERRZLGLIST>;kein Nummer\n4;</ERRZLGLIST>") << "|kein Nummer/4|";
         QTest::newRow("no list") << QByteArray("<STATUS>E0004</STATUS>") << "";
     }
     void refusedPayments()
@@ -180,7 +189,9 @@ private slots:
     {
         QVERIFY(ZVNXMLParserFINNOVA::paymentsInString(QString()).isEmpty());
         QVERIFY(ZVNXMLParserFINNOVA::paymentsInString(QStringLiteral("")).isEmpty());
-        QCOMPARE(ZVNXMLParserFINNOVA::normalisedLinesInArray({QStringLiteral("9;x"), QStringLiteral("y")}).size(), 1);
+        QCOMPARE(
+            ZVNXMLParserFINNOVA::normalisedLinesInArray({QStringLiteral("9;x"), QStringLiteral("y")}).size(),
+            1);
     }
 
     // The optical challenge: Base64 of a picture (line breaks allowed) gives the picture; anything else none.
@@ -199,9 +210,9 @@ private slots:
     {
         QFETCH(QByteArray, challenge);
         QFETCH(QSize, size);
-        const QByteArray answer = challenge.isNull()
-                                      ? QByteArray("<TOKENTYPE>OPTICAL_CHALLENGE</TOKENTYPE>")
-                                      : "<TOKENTYPE>OPTICAL_CHALLENGE</TOKENTYPE><CHALLENGE>" + challenge + "</CHALLENGE>";
+        const QByteArray answer = challenge.isNull() ? QByteArray("<TOKENTYPE>OPTICAL_CHALLENGE</TOKENTYPE>")
+                                                     : "<TOKENTYPE>OPTICAL_CHALLENGE</TOKENTYPE><CHALLENGE>" +
+                                                           challenge + "</CHALLENGE>";
         const QImage image = ZVNXMLParserFINNOVA(answer).qrCode();
         QCOMPARE(image.isNull(), !size.isValid());
         if (size.isValid()) {
@@ -215,16 +226,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("report");
         QTest::addColumn<QString>("key");
-        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                                "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.002.001.03\"><CstmrPmtStsRpt>";
+        const QByteArray head =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.002.001.03\"><CstmrPmtStsRpt>";
         const QByteArray tail = "</CstmrPmtStsRpt></Document>";
         const auto group = [](const char* status) {
             return QByteArray("<OrgnlGrpInfAndSts><OrgnlMsgId>M1</OrgnlMsgId><GrpSts>") + status +
                    "</GrpSts></OrgnlGrpInfAndSts>";
         };
-        QTest::newRow("ACTC") << head + group("ACTC") + tail << "FINNOVAPain001TechnicallyAcceptedAndBeingProcessed";
-        QTest::newRow("ACCP") << head + group("ACCP") + tail << "FINNOVAPain001TechnicallyAcceptedAndBeingProcessed";
-        QTest::newRow("ACWC") << head + group("ACWC") + tail << "FINNOVAPain001PartiallyAcceptedAndBeingProcessed";
+        QTest::newRow("ACTC") << head + group("ACTC") + tail
+                              << "FINNOVAPain001TechnicallyAcceptedAndBeingProcessed";
+        QTest::newRow("ACCP") << head + group("ACCP") + tail
+                              << "FINNOVAPain001TechnicallyAcceptedAndBeingProcessed";
+        QTest::newRow("ACWC") << head + group("ACWC") + tail
+                              << "FINNOVAPain001PartiallyAcceptedAndBeingProcessed";
         QTest::newRow("PART after ACCP") << head + group("ACCP") + group("PART") + tail
                                          << "FINNOVAPain001PartiallyAcceptedAndBeingProcessed";
         QTest::newRow("RJCT") << head + group("RJCT") + tail << "FINNOVAPain001RejectedAndBeingProcessed";
@@ -244,7 +259,8 @@ private slots:
         QFETCH(QString, key);
         const ZVNXMLParserFINNOVA reader(report.isNull() ? QByteArray("<STATUS>I0000</STATUS>")
                                                          : fincore_answerWithReport(report));
-        QCOMPARE(ZVNXMLParserFINNOVA::pain002SentenceKeyForGroupStatus(reader.lastGroupStatusInPAIN002()), key);
+        QCOMPARE(ZVNXMLParserFINNOVA::pain002SentenceKeyForGroupStatus(reader.lastGroupStatusInPAIN002()),
+                 key);
         if (key.isNull()) {
             QVERIFY(reader.displayMessageForPAIN002().isNull());
             return;
@@ -257,7 +273,8 @@ private slots:
     // A bank's real report and copies whose last group status is a rejection or a partial acceptance.
     void pain002SampleVerdicts()
     {
-        ZV_REQUIRE_SHARED(path, QStringLiteral("data/samples/pain002/sepa_file_parser/valid_example_001.03.xml"));
+        ZV_REQUIRE_SHARED(path,
+                          QStringLiteral("data/samples/pain002/sepa_file_parser/valid_example_001.03.xml"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray report = file.readAll();
@@ -269,8 +286,9 @@ private slots:
         partial.replace("</OrgnlGrpInfAndSts>",
                         "</OrgnlGrpInfAndSts>\n<OrgnlGrpInfAndSts><OrgnlMsgId>X</OrgnlMsgId>"
                         "<GrpSts>PART</GrpSts></OrgnlGrpInfAndSts>");
-        const QList<QPair<QByteArray, QString>> cases = {
-            {report, QStringLiteral("ACTC")}, {rejected, QStringLiteral("RJCT")}, {partial, QStringLiteral("PART")}};
+        const QList<QPair<QByteArray, QString>> cases = {{report, QStringLiteral("ACTC")},
+                                                         {rejected, QStringLiteral("RJCT")},
+                                                         {partial, QStringLiteral("PART")}};
         for (const auto& [bytes, status] : cases) {
             const ZVNXMLParserFINNOVA reader(fincore_answerWithReport(bytes));
             QCOMPARE(reader.status(), QStringLiteral("I0000"));

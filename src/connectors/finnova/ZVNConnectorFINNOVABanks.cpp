@@ -23,8 +23,8 @@ const QList<ZVNFINNOVABank>& banks()
 {
     static const QList<ZVNFINNOVABank> table = [] {
         QList<ZVNFINNOVABank> rows;
-        const auto row = [&rows](const char* code, const char* bankName, const char* clearing, const QString& longName,
-                                 ZVNFINNOVABank::Group group) -> ZVNFINNOVABank& {
+        const auto row = [&rows](const char* code, const char* bankName, const char* clearing,
+                                 const QString& longName, ZVNFINNOVABank::Group group) -> ZVNFINNOVABank& {
             ZVNFINNOVABank bank;
             bank.code = QString::fromLatin1(code);
             bank.bankName = QString::fromLatin1(bankName);
@@ -43,9 +43,11 @@ const QList<ZVNFINNOVABank>& banks()
         const QString italian = QStringLiteral("italian");
         const QString english = QStringLiteral("english");
 
-        ZVNFINNOVABank& bcf = row("BCF", "FRKB", "768", QStringLiteral("Freiburger Kantonalbank"), Group::Finnova);
+        ZVNFINNOVABank& bcf =
+            row("BCF", "FRKB", "768", QStringLiteral("Freiburger Kantonalbank"), Group::Finnova);
         bcf.longNamesByLanguage = {{french, QStringLiteral("Banque Cantonale de Fribourg")}};
-        ZVNFINNOVABank& bcvs = row("BCVS", "BCVS", "765", QStringLiteral("Walliser Kantonalbank"), Group::Finnova);
+        ZVNFINNOVABank& bcvs =
+            row("BCVS", "BCVS", "765", QStringLiteral("Walliser Kantonalbank"), Group::Finnova);
         const QString valais = QStringLiteral("Banque Cantonale du Valais");
         bcvs.longNamesByLanguage = {{french, valais}, {german, valais}, {english, valais}};
         bcvs.titleRule = ZVNFINNOVABank::TitleRule::Valais;
@@ -54,7 +56,8 @@ const QList<ZVNFINNOVABank>& banks()
         bcn.netKey = true;
         row("BCJ", "BCJU", "789", QStringLiteral("Banque Cantonale du Jura"), Group::Finnova);
         ZVNFINNOVABank& mb = row("MB", "MB", "8401", QStringLiteral("Migros Bank"), Group::Finnova);
-        mb.longNamesByLanguage = {{french, QStringLiteral("Banque Migros")}, {italian, QStringLiteral("Banca Migros")}};
+        mb.longNamesByLanguage = {{french, QStringLiteral("Banque Migros")},
+                                  {italian, QStringLiteral("Banca Migros")}};
         mb.enablesPasswordChange = true;
         ZVNFINNOVABank& grkb =
             row("GRKB", "GRKB", "774", QStringLiteral("Graub\u00fcndner Kantonalbank"), Group::Finnova);
@@ -138,8 +141,7 @@ ZVNConnectorFINNOVA::ZVNConnectorFINNOVA(QObject* parent) : ZVNConnector(parent)
 
 ZVNConnectorFINNOVA::ZVNConnectorFINNOVA(const ZVNFINNOVABank& bank, QObject* parent)
     : ZVNConnector(parent), bank_(bank)
-{
-}
+{}
 
 ZVNConnectorFINNOVA::~ZVNConnectorFINNOVA() = default;
 
@@ -168,7 +170,8 @@ QString ZVNConnectorFINNOVA::baseURLStringProduction() const
 {
     if (!bank_.hasAddress)
         return QString();
-    return configuredBaseURLString(bank_.code, QStringLiteral("https://") + bank_.defaultHost + QLatin1Char('/'));
+    return configuredBaseURLString(bank_.code,
+                                   QStringLiteral("https://") + bank_.defaultHost + QLatin1Char('/'));
 }
 
 QString ZVNConnectorFINNOVA::baseURLString() const
@@ -234,12 +237,14 @@ QString ZVNConnectorFINNOVA::connectsWithDongleCheckboxLabel() const
 
 QString ZVNConnectorFINNOVA::launchDongleErrorTitle() const
 {
-    return bank_.netKey ? localizedAlertString(QStringLiteral("536a")) : ZVNConnector::launchDongleErrorTitle();
+    return bank_.netKey ? localizedAlertString(QStringLiteral("536a"))
+                        : ZVNConnector::launchDongleErrorTitle();
 }
 
 QString ZVNConnectorFINNOVA::launchDongleErrorMessage() const
 {
-    return bank_.netKey ? localizedAlertString(QStringLiteral("536b")) : ZVNConnector::launchDongleErrorMessage();
+    return bank_.netKey ? localizedAlertString(QStringLiteral("536b"))
+                        : ZVNConnector::launchDongleErrorMessage();
 }
 
 QString ZVNConnectorFINNOVA::enterPinInDongleTitle() const

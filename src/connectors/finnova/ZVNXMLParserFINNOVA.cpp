@@ -35,15 +35,15 @@ ZVNXMLParserFINNOVA::ZVNXMLParserFINNOVA(const QByteArray& data)
 
 QStringList ZVNXMLParserFINNOVA::tags()
 {
-    return {QStringLiteral("STLPOS"),    QStringLiteral("PWD_NEEDED"),     QStringLiteral("BANK"),
-            QStringLiteral("FUNCTION"),  QStringLiteral("LANGUAGE"),       QStringLiteral("STATUS"),
-            QStringLiteral("ERR_MSG"),   QStringLiteral("INFO_MSG"),       QStringLiteral("SID"),
+    return {QStringLiteral("STLPOS"),       QStringLiteral("PWD_NEEDED"),     QStringLiteral("BANK"),
+            QStringLiteral("FUNCTION"),     QStringLiteral("LANGUAGE"),       QStringLiteral("STATUS"),
+            QStringLiteral("ERR_MSG"),      QStringLiteral("INFO_MSG"),       QStringLiteral("SID"),
             QStringLiteral("PRELOGINTEXT"), QStringLiteral("PRELOGINNUMBER"), QStringLiteral("TOKENTYPE"),
-            QStringLiteral("FILE"),      QStringLiteral("FILENAME"),       QStringLiteral("BIS_DATUM"),
-            QStringLiteral("KONTONUMMER"), QStringLiteral("VERSION"),      QStringLiteral("INHABER"),
-            QStringLiteral("VERTRAG"),   QStringLiteral("LOGIN_DT"),       QStringLiteral("STLLAST"),
-            QStringLiteral("STLDATE"),   QStringLiteral("STLPOS"),         QStringLiteral("CHALLENGE"),
-            QStringLiteral("ERRZLGLIST"), QStringLiteral("AUF_LNR")};
+            QStringLiteral("FILE"),         QStringLiteral("FILENAME"),       QStringLiteral("BIS_DATUM"),
+            QStringLiteral("KONTONUMMER"),  QStringLiteral("VERSION"),        QStringLiteral("INHABER"),
+            QStringLiteral("VERTRAG"),      QStringLiteral("LOGIN_DT"),       QStringLiteral("STLLAST"),
+            QStringLiteral("STLDATE"),      QStringLiteral("STLPOS"),         QStringLiteral("CHALLENGE"),
+            QStringLiteral("ERRZLGLIST"),   QStringLiteral("AUF_LNR")};
 }
 
 QString ZVNXMLParserFINNOVA::openingTagForValue(const QString& tag)
@@ -90,31 +90,106 @@ QString ZVNXMLParserFINNOVA::value(const char* tag) const
     return parsed_.value(QString::fromLatin1(tag));
 }
 
-QString ZVNXMLParserFINNOVA::stlPosition() const { return value("STLPOS"); }
-QString ZVNXMLParserFINNOVA::positionLastGridCodeUsed() const { return value("STLPOS"); }
-QString ZVNXMLParserFINNOVA::bank() const { return value("BANK"); }
-QString ZVNXMLParserFINNOVA::function() const { return value("FUNCTION"); }
-QString ZVNXMLParserFINNOVA::language() const { return value("LANGUAGE"); }
-QString ZVNXMLParserFINNOVA::status() const { return value("STATUS"); }
-QString ZVNXMLParserFINNOVA::errorMessage() const { return value("ERR_MSG"); }
-QString ZVNXMLParserFINNOVA::infoMessage() const { return value("INFO_MSG"); }
-QString ZVNXMLParserFINNOVA::sessionId() const { return value("SID"); }
-QString ZVNXMLParserFINNOVA::preloginText() const { return value("PRELOGINTEXT"); }
-QString ZVNXMLParserFINNOVA::preloginNumber() const { return value("PRELOGINNUMBER"); }
-QString ZVNXMLParserFINNOVA::tokenType() const { return value("TOKENTYPE"); }
-QString ZVNXMLParserFINNOVA::file() const { return value("FILE"); }
-QString ZVNXMLParserFINNOVA::fileName() const { return value("FILENAME"); }
-QString ZVNXMLParserFINNOVA::toDate() const { return value("BIS_DATUM"); }
-QString ZVNXMLParserFINNOVA::accountNumber() const { return value("KONTONUMMER"); }
-QString ZVNXMLParserFINNOVA::version() const { return value("VERSION"); }
-QString ZVNXMLParserFINNOVA::owner() const { return value("INHABER"); }
-QString ZVNXMLParserFINNOVA::contract() const { return value("VERTRAG"); }
-QString ZVNXMLParserFINNOVA::lastLoginDate() const { return value("LOGIN_DT"); }
-QString ZVNXMLParserFINNOVA::lastGridCodeUsed() const { return value("STLLAST"); }
-QString ZVNXMLParserFINNOVA::dateLastGridCodeUsed() const { return value("STLDATE"); }
-QString ZVNXMLParserFINNOVA::challenge() const { return value("CHALLENGE"); }
-QString ZVNXMLParserFINNOVA::errorPaymentsList() const { return value("ERRZLGLIST"); }
-QString ZVNXMLParserFINNOVA::contractNumber() const { return value("AUF_LNR"); }
+QString ZVNXMLParserFINNOVA::stlPosition() const
+{
+    return value("STLPOS");
+}
+QString ZVNXMLParserFINNOVA::positionLastGridCodeUsed() const
+{
+    return value("STLPOS");
+}
+QString ZVNXMLParserFINNOVA::bank() const
+{
+    return value("BANK");
+}
+QString ZVNXMLParserFINNOVA::function() const
+{
+    return value("FUNCTION");
+}
+QString ZVNXMLParserFINNOVA::language() const
+{
+    return value("LANGUAGE");
+}
+QString ZVNXMLParserFINNOVA::status() const
+{
+    return value("STATUS");
+}
+QString ZVNXMLParserFINNOVA::errorMessage() const
+{
+    return value("ERR_MSG");
+}
+QString ZVNXMLParserFINNOVA::infoMessage() const
+{
+    return value("INFO_MSG");
+}
+QString ZVNXMLParserFINNOVA::sessionId() const
+{
+    return value("SID");
+}
+QString ZVNXMLParserFINNOVA::preloginText() const
+{
+    return value("PRELOGINTEXT");
+}
+QString ZVNXMLParserFINNOVA::preloginNumber() const
+{
+    return value("PRELOGINNUMBER");
+}
+QString ZVNXMLParserFINNOVA::tokenType() const
+{
+    return value("TOKENTYPE");
+}
+QString ZVNXMLParserFINNOVA::file() const
+{
+    return value("FILE");
+}
+QString ZVNXMLParserFINNOVA::fileName() const
+{
+    return value("FILENAME");
+}
+QString ZVNXMLParserFINNOVA::toDate() const
+{
+    return value("BIS_DATUM");
+}
+QString ZVNXMLParserFINNOVA::accountNumber() const
+{
+    return value("KONTONUMMER");
+}
+QString ZVNXMLParserFINNOVA::version() const
+{
+    return value("VERSION");
+}
+QString ZVNXMLParserFINNOVA::owner() const
+{
+    return value("INHABER");
+}
+QString ZVNXMLParserFINNOVA::contract() const
+{
+    return value("VERTRAG");
+}
+QString ZVNXMLParserFINNOVA::lastLoginDate() const
+{
+    return value("LOGIN_DT");
+}
+QString ZVNXMLParserFINNOVA::lastGridCodeUsed() const
+{
+    return value("STLLAST");
+}
+QString ZVNXMLParserFINNOVA::dateLastGridCodeUsed() const
+{
+    return value("STLDATE");
+}
+QString ZVNXMLParserFINNOVA::challenge() const
+{
+    return value("CHALLENGE");
+}
+QString ZVNXMLParserFINNOVA::errorPaymentsList() const
+{
+    return value("ERRZLGLIST");
+}
+QString ZVNXMLParserFINNOVA::contractNumber() const
+{
+    return value("AUF_LNR");
+}
 
 bool ZVNXMLParserFINNOVA::isPasswordNeeded() const
 {

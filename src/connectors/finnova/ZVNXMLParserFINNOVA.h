@@ -45,31 +45,31 @@ public:
     const QHash<QString, QString>& parsed() const { return parsed_; }
 
     // --- One accessor per tag: the value, or a null text
-    QString stlPosition() const;               // STLPOS: the grid card position to read
-    QString positionLastGridCodeUsed() const;  // STLPOS again
-    QString bank() const;                      // BANK
-    QString function() const;                  // FUNCTION
-    QString language() const;                  // LANGUAGE
-    QString status() const;                    // STATUS: I0000, E0001, ...
-    QString errorMessage() const;              // ERR_MSG
-    QString infoMessage() const;               // INFO_MSG
-    QString sessionId() const;                 // SID
-    QString preloginText() const;              // PRELOGINTEXT
-    QString preloginNumber() const;            // PRELOGINNUMBER
-    QString tokenType() const;                 // TOKENTYPE: the second factor demanded
-    QString file() const;                      // FILE: statement text, Base64 zip, or a pain.002 report
-    QString fileName() const;                  // FILENAME
-    QString toDate() const;                    // BIS_DATUM
-    QString accountNumber() const;             // KONTONUMMER
-    QString version() const;                   // VERSION
-    QString owner() const;                     // INHABER
-    QString contract() const;                  // VERTRAG
-    QString lastLoginDate() const;             // LOGIN_DT
-    QString lastGridCodeUsed() const;          // STLLAST
-    QString dateLastGridCodeUsed() const;      // STLDATE
-    QString challenge() const;                 // CHALLENGE: a text, or Base64 of an image
-    QString errorPaymentsList() const;         // ERRZLGLIST: the refused payments as the bank wrote them
-    QString contractNumber() const;            // AUF_LNR: the upload's order number
+    QString stlPosition() const;              // STLPOS: the grid card position to read
+    QString positionLastGridCodeUsed() const; // STLPOS again
+    QString bank() const;                     // BANK
+    QString function() const;                 // FUNCTION
+    QString language() const;                 // LANGUAGE
+    QString status() const;                   // STATUS: I0000, E0001, ...
+    QString errorMessage() const;             // ERR_MSG
+    QString infoMessage() const;              // INFO_MSG
+    QString sessionId() const;                // SID
+    QString preloginText() const;             // PRELOGINTEXT
+    QString preloginNumber() const;           // PRELOGINNUMBER
+    QString tokenType() const;                // TOKENTYPE: the second factor demanded
+    QString file() const;                     // FILE: statement text, Base64 zip, or a pain.002 report
+    QString fileName() const;                 // FILENAME
+    QString toDate() const;                   // BIS_DATUM
+    QString accountNumber() const;            // KONTONUMMER
+    QString version() const;                  // VERSION
+    QString owner() const;                    // INHABER
+    QString contract() const;                 // VERTRAG
+    QString lastLoginDate() const;            // LOGIN_DT
+    QString lastGridCodeUsed() const;         // STLLAST
+    QString dateLastGridCodeUsed() const;     // STLDATE
+    QString challenge() const;                // CHALLENGE: a text, or Base64 of an image
+    QString errorPaymentsList() const;        // ERRZLGLIST: the refused payments as the bank wrote them
+    QString contractNumber() const;           // AUF_LNR: the upload's order number
 
     // PWD_NEEDED is exactly "1".
     bool isPasswordNeeded() const;
