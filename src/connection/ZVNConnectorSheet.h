@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 
 class ZVNOrdersListSource;
 
@@ -21,6 +22,14 @@ public:
     // --- Alerts and messages
     // Beeps and shows an alert with the title and text as a sheet on the connection window.
     virtual void showConnectorAlert(const QString& title, const QString& text) = 0;
+    // The same alert, then `closed` once the user has closed it. A sheet whose alert does not report its
+    // closing runs `closed` right after showing it.
+    virtual void showConnectorAlertThen(const QString& title, const QString& text, std::function<void()> closed)
+    {
+        showConnectorAlert(title, text);
+        if (closed)
+            closed();
+    }
     virtual void displayErrorMessageWithTitle(const QString& message, const QString& title) = 0;
     virtual void displayMessage(const QString& text) = 0;
     virtual void displayInfo(const QString& text) = 0;
@@ -60,6 +69,9 @@ public:
     virtual void displayFidoKey(const QString& key) = 0;
     virtual void goPaneNewPassword() = 0;
     virtual void refreshPaneNewPassword() = 0;
+    // After the bank accepted a new password: the login pane's password field holds it, so the next login
+    // uses it (it is remembered only once a login with it succeeds).
+    virtual void putNewPasswordInPasswordField(const QString& password) { (void)password; }
 
     // --- Downloads, balances and upload
     virtual bool isGetBalancesOnly() const = 0;

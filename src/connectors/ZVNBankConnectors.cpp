@@ -2,6 +2,7 @@
 
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connectors/clx/ZVNConnectorCLXBanks.h"
+#include "connectors/finnova/ZVNConnectorFINNOVA.h"
 
 void registerBankConnectors()
 {
@@ -10,5 +11,13 @@ void registerBankConnectors()
         ZVNConnectorDelegatesManager::registerConnectorFactory(
             QStringLiteral("ZVNConnector") + bank.code,
             [bank]() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorCLXBank>(bank); });
+    }
+    // FINNOVA and CLIENTIS banks; BCGE has no address, so no connector: its accounts get no connection.
+    for (const ZVNFINNOVABank& bank : ZVNFINNOVABanks::banks()) {
+        if (!bank.hasAddress)
+            continue;
+        ZVNConnectorDelegatesManager::registerConnectorFactory(
+            QStringLiteral("ZVNConnector") + bank.code,
+            [bank]() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorFINNOVA>(bank); });
     }
 }
