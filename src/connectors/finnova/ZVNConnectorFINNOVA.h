@@ -197,6 +197,23 @@ private:
     ZVNFINNOVABank bank_;
 
     // Request frame and login
+    // Bank-log type of a complete login.
+    static constexpr qint64 finnovaLogLoginComplete = 1;
+    // Advanced by each login and logoff and by the logoff's end: a late answer, bound or alert of an
+    // earlier round finds it moved on.
+    quint64 logoffRound_ = 0;
+    // The member handler as the completion of a request.
+    std::function<void(const HttpResponse&)> answerHandler(void (ZVNConnectorFINNOVA::*handler)(const HttpResponse&));
+    // The reader of an answer; its session identifier becomes a secret of the session.
+    ZVNXMLParserFINNOVA readAnswer(const HttpResponse& response);
+    // VERTRAG: the account's e-banking contract, else the login typed.
+    QString loginContract() const;
+    // A failed exchange of step 1: its text (or "loginFailed") and the login pane again; false when the
+    // answer has bytes to read.
+    bool failLoginStepOneOnTransport(const HttpResponse& response);
+    // The status of step 1 (with or without the password): the second factor, a new password, or the error.
+    void dealLoginStepOneStatus(const ZVNXMLParserFINNOVA& parser);
+    void refreshLoginPane();
     // E-documents
     QStringList accountsForEDocuments_;
     QString currentAccountForEDocuments_;
