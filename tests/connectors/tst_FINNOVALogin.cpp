@@ -7,6 +7,10 @@
 #include "HttpsPeer.h"
 #include "TestMain.h"
 #include "connection/ZVNBankConnectionLog.h"
+#include "connection/sheet/ZVNConnectionPaneState.h"
+#include "connection/sheet/ZVNConnectorDelegatesManager.h"
+#include "connection/ui/ZVNConnectionSheet.h"
+#include "connectors/ZVNBankConnectors.h"
 #include "connectors/finnova/ZVNConnectorFINNOVA.h"
 #include "connectors/finnova/ZVNXMLParserFINNOVA.h"
 #include "foundation/Localization.h"
@@ -22,6 +26,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextEdit>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -483,6 +490,9 @@ private slots:
         QTest::newRow("bank text as it stands") << finlogin_settings(R"({"step2Status": "E0005", "errMsg": "1+1 <b>gesperrt</b> 100%"})")
                                                 << "123456" << "goPaneLoginAndPassword"
                                                 << QStringList{"1+1 <b>gesperrt</b> 100%"} << QStringList();
+        QTest::newRow("bank text naming the session") << finlogin_settings(R"({"step2Status": "E0005", "errMsg": "Sitzung S1D-e0005 gesperrt", "sid": "S1D-e0005"})")
+                                                      << "123456" << "goPaneLoginAndPassword"
+                                                      << QStringList{"Sitzung", "gesperrt"} << QStringList();
         QTest::newRow("no text at all") << finlogin_settings(R"({"step2Status": "E4242"})") << "123456"
                                         << "goPaneLoginAndPassword" << QStringList{"Zolvan unknown FINNOVA error"}
                                         << QStringList{"FINNOVA_error"};
@@ -657,6 +667,61 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(peer_.requests().size(), sent);
         QCOMPARE(connector.filings, 1);
+    }
+
+    // What the bank writes reaches the application's connection window as it stands: the notice on the
+    // information pane and a refusal's text in the alert, never read as markup.
+    void bankTextsInTheWindow_data()
+    {
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<QString>("text");
+        const QString markup = QStringLiteral("<b>Neu</b> & <a href=\"https://elsewhere.example/\">hier</a>");
+        QJsonObject notice;
+        notice.insert("notice", QJsonObject{{"number", "8800001"}, {"text", markup}});
+        QTest::newRow("notice") << notice << markup;
+        QJsonObject refusal{{"noticeStatus", "E0000"}, {"step1Status", "E0009"}, {"errMsg", markup}};
+        QTest::newRow("refusal") << refusal << markup;
+    }
+    void bankTextsInTheWindow()
+    {
+        QFETCH(QJsonObject, settings);
+        QFETCH(QString, text);
+        QVERIFY(peer_.setRoutes(finlogin_routes(settings)));
+        registerBankConnectors();
+        ZVNConnectorDelegatesManager manager;
+        ZVNConnectionSheet window(manager, nullptr, nullptr);
+        manager.setInternetReachable([] { return true; });
+        ZVNConnector* connector = manager.connectorForClassName(QStringLiteral("ZVNConnectorBCF"));
+        QVERIFY(connector);
+        manager.setIsGetBalancesOnly(false);
+        manager.setCurrentConnector(connector);
+        manager.goPaneOrdersSummary();
+        manager.okPaneOrders();
+        QCOMPARE(manager.currentPane(), ZVNConnectionPanes::loginPassword);
+        auto account = std::make_shared<MyAccount>();
+        account->setMyTelebankingContract(QStringLiteral("4711"));
+        connector->setupWithMyAccount(account, false);
+        connector->setPassword(QStringLiteral("secret"));
+        connector->authRequest();
+        if (settings.contains(QStringLiteral("notice"))) {
+            QTRY_COMPARE(manager.currentPane(), ZVNConnectionPanes::info);
+            auto* view = window.findChild<QTextEdit*>(QStringLiteral("infoMessageView"));
+            QVERIFY(view);
+            QCOMPARE(view->toPlainText(), text);
+            QVERIFY(!view->toHtml().contains(QLatin1String("<b>")));
+        } else {
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY((box = window.findChild<QMessageBox*>(QStringLiteral("connectionSheetAlert"))));
+            bool shown = false;
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().contains(text)) {
+                    shown = true;
+                    QCOMPARE(label->textFormat(), Qt::PlainText);
+                }
+            }
+            QVERIFY2(shown, qPrintable(box->informativeText()));
+            box->close();
+        }
     }
 
     // The text of a status, from the answer alone.
