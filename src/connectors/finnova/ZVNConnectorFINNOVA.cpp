@@ -46,44 +46,18 @@ QString finlogin_filled(const char* key, const QString& value)
     return format;
 }
 
-int finlogin_hexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // A form-encoded bank text: "+" for spaces, percent escapes for the rest. The escapes are read as UTF-8
-// when they form UTF-8, else each as one Windows-1252 character (the platform's code page); a "%" that
-// starts no escape stays.
+// when they form UTF-8, else as the platform's code page; a "%" that starts no escape stays.
 QString finlogin_formDecoded(QString text)
 {
     text.replace(QLatin1Char('+'), QLatin1Char(' '));
-    QByteArray utf8;
-    QString singleBytes;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int high =
-            i + 2 < text.size() && text.at(i) == QLatin1Char('%') ? finlogin_hexValue(text.at(i + 1)) : -1;
-        const int low = high >= 0 ? finlogin_hexValue(text.at(i + 2)) : -1;
-        if (high >= 0 && low >= 0) {
-            const char byte = char(high * 16 + low);
-            utf8.append(byte);
-            singleBytes.append(TextEncoding::decode(QByteArray(1, byte), TextEncoding::Encoding::Windows1252)
-                                   .value_or(QString(QChar(uchar(byte)))));
-            i += 2;
-            continue;
-        }
-        utf8.append(QString(text.at(i)).toUtf8());
-        singleBytes.append(text.at(i));
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(utf8);
-    return decoder.hasError() ? singleBytes : decoded;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(
+        TextEncoding::encode(text, TextEncoding::Encoding::Windows1252).value_or(text.toUtf8()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asUtf8 = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return asUtf8;
+    return TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252).value_or(asUtf8);
 }
 
 } // namespace
@@ -354,19 +328,19 @@ void ZVNConnectorFINNOVA::loginStepOneRequestWithoutPassword()
     fields.append({QStringLiteral("VERTRAG"), loginContract()});
     if (!postForm(loginURLString(), fields, QStringLiteral("Login step 1 (without password)"),
                   answerHandler(&ZVNConnectorFINNOVA::dealAuthRequestResponseFINNOVAWithoutPassword)))
-        refreshLoginPane();
+        backToLoginAfterStep(contextLoginStepOne);
 }
 
 void ZVNConnectorFINNOVA::dealAuthRequestResponseFINNOVAWithoutPassword(const HttpResponse& response)
 {
-    if (failLoginStepOneOnTransport(response))
+    if (failLoginStepOnTransport(response, contextLoginStepOne))
         return;
     const ZVNXMLParserFINNOVA parser = readAnswer(response);
     if (parser.isPasswordNeeded()) {
         loginStepOneRequestWithPassword();
         return;
     }
-    dealLoginStepOneStatus(parser);
+    dealLoginStepStatus(parser, contextLoginStepOne);
 }
 
 void ZVNConnectorFINNOVA::loginStepOneRequestWithPassword()
@@ -378,14 +352,14 @@ void ZVNConnectorFINNOVA::loginStepOneRequestWithPassword()
     logged.append({QStringLiteral("PASSWORT"), finlogin_passwordMask});
     if (!postForm(loginURLString(), fields, QStringLiteral("Login step 1 (with password)"),
                   answerHandler(&ZVNConnectorFINNOVA::dealAuthRequestResponse), &logged))
-        refreshLoginPane();
+        backToLoginAfterStep(contextLoginStepOne);
 }
 
 void ZVNConnectorFINNOVA::dealAuthRequestResponse(const HttpResponse& response)
 {
-    if (failLoginStepOneOnTransport(response))
+    if (failLoginStepOnTransport(response, contextLoginStepOne))
         return;
-    dealLoginStepOneStatus(readAnswer(response));
+    dealLoginStepStatus(readAnswer(response), contextLoginStepOne);
 }
 
 void ZVNConnectorFINNOVA::loginStepTwoWithoutPassword()
@@ -408,39 +382,15 @@ void ZVNConnectorFINNOVA::loginStepTwoWithSecure(const QString& secureCode)
         logged.append({QStringLiteral("CHANGEPW"), QStringLiteral("true")});
     }
     if (!postForm(loginURLString(), fields, QStringLiteral("Login step 2"),
-                  answerHandler(&ZVNConnectorFINNOVA::dealLoginRequestResponse), &logged)) {
-        if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
-            sheet->goPaneLoginAndPassword();
-    }
+                  answerHandler(&ZVNConnectorFINNOVA::dealLoginRequestResponse), &logged))
+        backToLoginAfterStep(contextLoginStepTwo);
 }
 
 void ZVNConnectorFINNOVA::dealLoginRequestResponse(const HttpResponse& response)
 {
-    ZVNConnectorSheet* sheet = connectorDelegatesManager();
-    const QString failure = transportFailureText(response);
-    if (!failure.isNull()) {
-        displayErrorMessageForIdentifierMessage(
-            finlogin_login1Error, failure.isEmpty() ? localizedMiscString(QStringLiteral("loginFailed")) : failure);
-        if (sheet)
-            sheet->goPaneLoginAndPassword();
+    if (failLoginStepOnTransport(response, contextLoginStepTwo))
         return;
-    }
-    const ZVNXMLParserFINNOVA parser = readAnswer(response);
-    const QString status = parser.status();
-    if (status == finlogin_status_ok) {
-        downloadsAfterLogin();
-        logBankMessageOfType(QString(), finnovaLogLoginComplete);
-        return;
-    }
-    if (status == finlogin_status_newPassword) {
-        if (sheet)
-            sheet->goPaneNewPassword();
-        return;
-    }
-    displayErrorMessageForIdentifierMessage(finlogin_login1Error,
-                                            localizedMessageForCodeContextXmlParser(status, contextLoginStepTwo, parser));
-    if (sheet)
-        sheet->goPaneLoginAndPassword();
+    dealLoginStepStatus(readAnswer(response), contextLoginStepTwo);
 }
 
 void ZVNConnectorFINNOVA::dealChangePasswordRequestResponse(const HttpResponse& response)
@@ -568,38 +518,46 @@ QString ZVNConnectorFINNOVA::loginContract() const
     return accountContract.isEmpty() ? loginID() : accountContract;
 }
 
-bool ZVNConnectorFINNOVA::failLoginStepOneOnTransport(const HttpResponse& response)
+bool ZVNConnectorFINNOVA::failLoginStepOnTransport(const HttpResponse& response, qint64 context)
 {
     const QString failure = transportFailureText(response);
     if (failure.isNull())
         return false;
     displayErrorMessageForIdentifierMessage(
         finlogin_login1Error, failure.isEmpty() ? localizedMiscString(QStringLiteral("loginFailed")) : failure);
-    refreshLoginPane();
+    backToLoginAfterStep(context);
     return true;
 }
 
-void ZVNConnectorFINNOVA::refreshLoginPane()
+void ZVNConnectorFINNOVA::backToLoginAfterStep(qint64 context)
 {
-    if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
-        sheet->refreshPaneLoginAndPassword();
+    // Step 1 leaves the login pane as it is for another try; a failed step 2 starts the login afresh.
+    if (ZVNConnectorSheet* sheet = connectorDelegatesManager()) {
+        if (context == contextLoginStepOne)
+            sheet->refreshPaneLoginAndPassword();
+        else
+            sheet->goPaneLoginAndPassword();
+    }
 }
 
-void ZVNConnectorFINNOVA::dealLoginStepOneStatus(const ZVNXMLParserFINNOVA& parser)
+void ZVNConnectorFINNOVA::dealLoginStepStatus(const ZVNXMLParserFINNOVA& parser, qint64 context)
 {
-    ZVNConnectorSheet* sheet = connectorDelegatesManager();
     const QString status = parser.status();
     if (status == finlogin_status_ok) {
-        dealTokenTypeWithParser(parser);
+        if (context == contextLoginStepOne) {
+            dealTokenTypeWithParser(parser);
+        } else {
+            downloadsAfterLogin();
+            logBankMessageOfType(QString(), finnovaLogLoginComplete);
+        }
         return;
     }
     if (status == finlogin_status_newPassword) {
-        if (sheet)
+        if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
             sheet->goPaneNewPassword();
         return;
     }
     displayErrorMessageForIdentifierMessage(finlogin_login1Error,
-                                            localizedMessageForCodeContextXmlParser(status, contextLoginStepOne, parser));
-    if (sheet)
-        sheet->refreshPaneLoginAndPassword();
+                                            localizedMessageForCodeContextXmlParser(status, context, parser));
+    backToLoginAfterStep(context);
 }

@@ -208,12 +208,13 @@ private:
     ZVNXMLParserFINNOVA readAnswer(const HttpResponse& response);
     // VERTRAG: the account's e-banking contract, else the login typed.
     QString loginContract() const;
-    // A failed exchange of step 1: its text (or "loginFailed") and the login pane again; false when the
-    // answer has bytes to read.
-    bool failLoginStepOneOnTransport(const HttpResponse& response);
-    // The status of step 1 (with or without the password): the second factor, a new password, or the error.
-    void dealLoginStepOneStatus(const ZVNXMLParserFINNOVA& parser);
-    void refreshLoginPane();
+    // A failed exchange of a login step (context 1 or 2): its text (or "loginFailed") and the login pane
+    // again; false when the answer has bytes to read.
+    bool failLoginStepOnTransport(const HttpResponse& response, qint64 context);
+    // The status of a login step: I0000 goes on (the second factor after step 1, the work after the login
+    // after step 2), I0001 opens the new-password pane, any other gives its error and the login pane.
+    void dealLoginStepStatus(const ZVNXMLParserFINNOVA& parser, qint64 context);
+    void backToLoginAfterStep(qint64 context);
     // E-documents
     QStringList accountsForEDocuments_;
     QString currentAccountForEDocuments_;
