@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -64,6 +65,16 @@ public:
     int filings = 0;
     double timeoutInterval() const override { return timeout; }
     void finalizeEDocuments() override { ++filings; }
+};
+
+// A bank whose login wants its hardware key, at a path the test chooses.
+class finlogin_KeyBank : public finlogin_Bank
+{
+public:
+    using finlogin_Bank::finlogin_Bank;
+    QString keyPath;
+    bool wantsDongle() const override { return true; }
+    QString donglePath() const override { return keyPath; }
 };
 
 QJsonObject finlogin_settings(const char* json)
@@ -721,6 +732,46 @@ private slots:
             }
             QVERIFY2(shown, qPrintable(box->informativeText()));
             box->close();
+        }
+    }
+
+    // A login that wants the hardware key only looks for it: without it the user is told and nothing is
+    // sent; with it the login goes on (no key program is started) and any password will do.
+    void hardwareKey_data()
+    {
+        QTest::addColumn<bool>("plugged");
+        QTest::newRow("key absent") << false;
+        QTest::newRow("key present") << true;
+    }
+    void hardwareKey()
+    {
+        QFETCH(bool, plugged);
+        QTemporaryDir volume;
+        const QString program = volume.filePath(QStringLiteral("mac.app"));
+        if (plugged) {
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(peer_.setRoutes(finlogin_routes()));
+        finlogin_KeyBank connector(*ZVNFINNOVABanks::bankForCode(QStringLiteral("BCN")));
+        connector.keyPath = program;
+        connector.setConnectorDelegatesManager(&sheet_);
+        auto account = std::make_shared<MyAccount>();
+        account->setMyTelebankingContract(QStringLiteral("4711"));
+        connector.setupWithMyAccount(account, false);
+        connector.setPassword(QStringLiteral("secret"));
+        QVERIFY(connector.isPasswordValid(QString()));
+        connector.authRequest();
+        if (plugged) {
+            QVERIFY(waitForCall(QStringLiteral("goPaneSecureSMS")));
+            QVERIFY(sheet_.alerts.isEmpty());
+        } else {
+            QCOMPARE(sheet_.calls, (QStringList{"displayErrorMessageWithTitle:" + localizedAlertString("538a"),
+                                                "enableLoginAndPasswordOKButton",
+                                                "animatePaneLoginAndPasswordProgress:NO"}));
+            QCOMPARE(sheet_.alerts.first().text, localizedAlertString(QStringLiteral("538b")));
+            QCoreApplication::processEvents();
+            QVERIFY(peer_.requests().isEmpty());
         }
     }
 
