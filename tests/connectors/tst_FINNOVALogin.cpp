@@ -28,9 +28,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QUrlQuery>
 
 namespace {
@@ -41,7 +41,8 @@ class finlogin_Sheet : public zvtest::ConnectorSheetRecorder
 public:
     std::function<void()> closeAlert;
     bool downloadOnly = false;
-    void showConnectorAlertThen(const QString& title, const QString& text, std::function<void()> closed) override
+    void showConnectorAlertThen(const QString& title, const QString& text,
+                                std::function<void()> closed) override
     {
         alerts.append({title, text});
         calls << QStringLiteral("showConnectorAlertThen:") + title;
@@ -90,8 +91,8 @@ QJsonArray finlogin_routes(const QJsonObject& settings = {})
     login.insert(QStringLiteral("path"), QStringLiteral("/authen/autologin.eval"));
     login.insert(QStringLiteral("method"), QStringLiteral("POST"));
     login.insert(QStringLiteral("handler"), QStringLiteral("finnova_login:login"));
-    const QJsonObject logoff{{"path", "/ebanking/extInterface.file"}, {"method", "POST"},
-                             {"handler", "finnova_login:logoff"}};
+    const QJsonObject logoff{
+        {"path", "/ebanking/extInterface.file"}, {"method", "POST"}, {"handler", "finnova_login:logoff"}};
     return {login, logoff};
 }
 
@@ -161,13 +162,15 @@ class TestFINNOVALogin : public QObject
 
     bool waitForCall(const QString& call, qsizetype from = 0)
     {
-        return QTest::qWaitFor([&] {
-            for (qsizetype i = from; i < sheet_.calls.size(); ++i) {
-                if (sheet_.calls.at(i) == call || sheet_.calls.at(i).startsWith(call + QLatin1Char(':')))
-                    return true;
-            }
-            return false;
-        }, 8000);
+        return QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = from; i < sheet_.calls.size(); ++i) {
+                    if (sheet_.calls.at(i) == call || sheet_.calls.at(i).startsWith(call + QLatin1Char(':')))
+                        return true;
+                }
+                return false;
+            },
+            8000);
     }
 
     QString alertTexts() const
@@ -189,8 +192,12 @@ class TestFINNOVALogin : public QObject
         }
     }
 
-    // The SID of the last step 2 answer, as the peer sent it (the answer is not recorded: the test asks for it).
-    static QString sidOf(const QJsonObject& settings) { return settings.value(QStringLiteral("sid")).toString(); }
+    // The SID of the last step 2 answer, as the peer sent it (the answer is not recorded: the test asks for
+    // it).
+    static QString sidOf(const QJsonObject& settings)
+    {
+        return settings.value(QStringLiteral("sid")).toString();
+    }
 
 private slots:
     void initTestCase()
@@ -226,10 +233,14 @@ private slots:
     {
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("base");
-        QTest::newRow("placeholder") << "" << "https://bcf.ebanking.invalid/";
-        QTest::newRow("path with slash") << "https://ebanking.bank.test/fin/" << "https://ebanking.bank.test/fin/";
-        QTest::newRow("path without slash") << "https://ebanking.bank.test/fin" << "https://ebanking.bank.test/fin/";
-        QTest::newRow("host and port") << "https://ebanking.bank.test:8443" << "https://ebanking.bank.test:8443/";
+        QTest::newRow("placeholder") << ""
+                                     << "https://bcf.ebanking.invalid/";
+        QTest::newRow("path with slash") << "https://ebanking.bank.test/fin/"
+                                         << "https://ebanking.bank.test/fin/";
+        QTest::newRow("path without slash") << "https://ebanking.bank.test/fin"
+                                            << "https://ebanking.bank.test/fin/";
+        QTest::newRow("host and port") << "https://ebanking.bank.test:8443"
+                                       << "https://ebanking.bank.test:8443/";
     }
     void addresses()
     {
@@ -238,8 +249,8 @@ private slots:
         if (!configured.isEmpty()) {
             ServiceHosts hosts;
             QString error;
-            QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("BCF")), QUrl(configured),
-                                      &error),
+            QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("BCF")),
+                                      QUrl(configured), &error),
                      qPrintable(error));
             QVERIFY2(hosts.save(&error), qPrintable(error));
         }
@@ -258,10 +269,14 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("interface");
         QTest::addColumn<QByteArray>("head");
-        QTest::newRow("BCF English") << "BCF" << "en" << QByteArray("BANK=FRKB&LANGUAGE=english");
-        QTest::newRow("BCJ Italian") << "BCJ" << "it" << QByteArray("BANK=BCJU&LANGUAGE=italian");
-        QTest::newRow("CLIENTIS French") << "CBO" << "fr" << QByteArray("BANK=CBO&LANGUAGE=french");
-        QTest::newRow("GRKB German") << "GRKB" << "de" << QByteArray("BANK=GRKB&LANGUAGE=german");
+        QTest::newRow("BCF English") << "BCF"
+                                     << "en" << QByteArray("BANK=FRKB&LANGUAGE=english");
+        QTest::newRow("BCJ Italian") << "BCJ"
+                                     << "it" << QByteArray("BANK=BCJU&LANGUAGE=italian");
+        QTest::newRow("CLIENTIS French") << "CBO"
+                                         << "fr" << QByteArray("BANK=CBO&LANGUAGE=french");
+        QTest::newRow("GRKB German") << "GRKB"
+                                     << "de" << QByteArray("BANK=GRKB&LANGUAGE=german");
     }
     void firstBodies()
     {
@@ -308,7 +323,9 @@ private slots:
         // Nothing but the unreserved characters and escapes travels.
         const QByteArray body = lastPostOf(QStringLiteral("LOGON_STEPONE")).body;
         for (char c : body)
-            QVERIFY2(QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~%&=").contains(c), body);
+            QVERIFY2(QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~%&=")
+                         .contains(c),
+                     body);
         verifyNoSecretShown({password});
     }
 
@@ -322,7 +339,8 @@ private slots:
         QTest::newRow("Cyrillic password") << "LOGON_STEPONE" << QString::fromUtf8("пароль") << "";
         QTest::newRow("emoji password") << "LOGON_STEPONE" << QString::fromUtf8("abc\U0001F600") << "";
         QTest::newRow("code") << "LOGON_STEPTWO" << QString::fromUtf8("12Ω56") << "goPaneLoginAndPassword";
-        QTest::newRow("new password") << "CHANGEPW" << QString::fromUtf8("neu→alt") << "refreshPaneNewPassword";
+        QTest::newRow("new password")
+            << "CHANGEPW" << QString::fromUtf8("neu→alt") << "refreshPaneNewPassword";
     }
     void unencodableSendsNothing()
     {
@@ -331,7 +349,8 @@ private slots:
         QFETCH(QString, pane);
         QVERIFY(peer_.setRoutes(finlogin_routes(finlogin_settings(R"({"step2Status": "I0001"})"))));
         const bool inPassword = step == QLatin1String("LOGON_STEPONE");
-        finlogin_Bank& connector = connect(QStringLiteral("MB"), inPassword ? typed : QStringLiteral("secret"));
+        finlogin_Bank& connector =
+            connect(QStringLiteral("MB"), inPassword ? typed : QStringLiteral("secret"));
         connector.authRequest();
         if (inPassword) {
             QVERIFY(waitForCall(QStringLiteral("refreshPaneLoginAndPassword")));
@@ -364,7 +383,8 @@ private slots:
         QVERIFY(peer_.setRoutes(finlogin_routes(settings)));
         connect(QStringLiteral("GRKB")).authRequest();
         QVERIFY(waitForCall(QStringLiteral("displayInfo")));
-        QCOMPARE(sheet_.calls.filter(QStringLiteral("displayInfo")), QStringList{QStringLiteral("displayInfo:") + text});
+        QCOMPARE(sheet_.calls.filter(QStringLiteral("displayInfo")),
+                 QStringList{QStringLiteral("displayInfo:") + text});
         QCoreApplication::processEvents();
         QCOMPARE(functions(), QStringList{"GETPRELOGINTXT"});
 
@@ -390,15 +410,20 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("alertHolds");
         const QStringList full = {"GETPRELOGINTXT", "LOGON_STEPONE", "LOGON_STEPONE"};
-        QTest::newRow("refused") << finlogin_settings(R"({"noticeStatus": "E0000", "notice": {"number": "99", "text": "x"}})")
-                                 << false << full << "" << "";
-        QTest::newRow("no number") << finlogin_settings(R"({"notice": {"text": "Neue Gebühren"}})") << false << full
-                                   << QString::fromUtf8("displayMessage:Neue Gebühren") << "";
-        QTest::newRow("silence") << finlogin_settings(R"({"silentOn": "GETPRELOGINTXT", "silentSeconds": 2})") << false
-                                 << full << QStringLiteral("showConnectorAlert:") + localizedAlertString("55a")
+        QTest::newRow("refused")
+            << finlogin_settings(R"({"noticeStatus": "E0000", "notice": {"number": "99", "text": "x"}})")
+            << false << full << ""
+            << "";
+        QTest::newRow("no number") << finlogin_settings(R"({"notice": {"text": "Neue Gebühren"}})") << false
+                                   << full << QString::fromUtf8("displayMessage:Neue Gebühren") << "";
+        QTest::newRow("silence") << finlogin_settings(R"({"silentOn": "GETPRELOGINTXT", "silentSeconds": 2})")
+                                 << false << full
+                                 << QStringLiteral("showConnectorAlert:") + localizedAlertString("55a")
                                  << localizedMiscString("finnovaNoAnswer");
-        QTest::newRow("password change skips it") << finlogin_settings(R"({"notice": {"number": "5", "text": "x"}})")
-                                                  << true << QStringList{"LOGON_STEPONE", "LOGON_STEPONE"} << "" << "";
+        QTest::newRow("password change skips it")
+            << finlogin_settings(R"({"notice": {"number": "5", "text": "x"}})") << true
+            << QStringList{"LOGON_STEPONE", "LOGON_STEPONE"} << ""
+            << "";
     }
     void noticeAnswers()
     {
@@ -428,36 +453,51 @@ private slots:
         QTest::addColumn<QString>("alertHolds");
         QTest::addColumn<int>("stepOnePosts");
         QTest::newRow("grid card") << finlogin_settings(R"({"token": "GRIDCARD", "stlpos": "C7"})")
-                                   << "goPaneSecureWithChallenge:" + finlogin_filled("authentificationChallengeMessage2", "C7")
+                                   << "goPaneSecureWithChallenge:" +
+                                          finlogin_filled("authentificationChallengeMessage2", "C7")
                                    << "" << 2;
-        QTest::newRow("grid card without position") << finlogin_settings(R"({"token": "GRIDCARD"})")
-                                                    << "refreshPaneLoginAndPassword"
-                                                    << localizedMiscString("FINNOVACouldNotReadGridCard") << 2;
-        QTest::newRow("challenge of eight") << finlogin_settings(R"({"token": "CHALLENGE_RESPONSE", "challenge": "1234 5678"})")
-                                            << "goPaneSecureWithChallenge:" + finlogin_filled("authentificationChallengeMessage6", "12 34 56 78 ")
-                                            << "" << 2;
-        QTest::newRow("challenge of five") << finlogin_settings(R"({"token": "CHALLENGE_RESPONSE", "challenge": "98 765"})")
-                                           << "goPaneSecureWithChallenge:" + finlogin_filled("authentificationChallengeMessage6", "98 76 5")
-                                           << "" << 2;
+        QTest::newRow("grid card without position")
+            << finlogin_settings(R"({"token": "GRIDCARD"})") << "refreshPaneLoginAndPassword"
+            << localizedMiscString("FINNOVACouldNotReadGridCard") << 2;
+        QTest::newRow("challenge of eight")
+            << finlogin_settings(R"({"token": "CHALLENGE_RESPONSE", "challenge": "1234 5678"})")
+            << "goPaneSecureWithChallenge:" +
+                   finlogin_filled("authentificationChallengeMessage6", "12 34 56 78 ")
+            << "" << 2;
+        QTest::newRow("challenge of five")
+            << finlogin_settings(R"({"token": "CHALLENGE_RESPONSE", "challenge": "98 765"})")
+            << "goPaneSecureWithChallenge:" + finlogin_filled("authentificationChallengeMessage6", "98 76 5")
+            << "" << 2;
         QTest::newRow("key file") << finlogin_settings(R"({"token": "KEYFILE", "challenge": "K 0042"})")
-                                  << "goPaneSecureKeyFileWithChallenge:K 0042" << "" << 2;
-        QTest::newRow("SMS") << finlogin_settings(R"({"token": "M_TAN"})") << "goPaneSecureSMS" << "" << 2;
+                                  << "goPaneSecureKeyFileWithChallenge:K 0042"
+                                  << "" << 2;
+        QTest::newRow("SMS") << finlogin_settings(R"({"token": "M_TAN"})") << "goPaneSecureSMS"
+                             << "" << 2;
         QJsonObject optical = finlogin_settings(R"({"token": "OPTICAL_CHALLENGE"})");
         optical.insert("challenge", finlogin_pngBase64());
-        QTest::newRow("optical") << optical << "goPaneSecureQRCodeWithImage" << "" << 2;
-        QTest::newRow("optical unreadable") << finlogin_settings(R"({"token": "OPTICAL_CHALLENGE", "challenge": "bm8gaW1hZ2U="})")
-                                            << "refreshPaneLoginAndPassword"
-                                            << localizedMiscString("FINNOVACouldNotReadOpticalChallenge") << 2;
-        QTest::newRow("OTP") << finlogin_settings(R"({"token": "OTP"})") << "goPaneSecureOTP" << "" << 2;
-        QTest::newRow("OAUTH") << finlogin_settings(R"({"token": "OAUTH"})") << "goPaneSecureOTP" << "" << 2;
-        QTest::newRow("unknown kind") << finlogin_settings(R"({"token": "FIDO2"})") << "refreshPaneLoginAndPassword"
-                                      << localizedMiscString("FINNOVAUnknownSecurityToken") << 2;
+        QTest::newRow("optical") << optical << "goPaneSecureQRCodeWithImage"
+                                 << "" << 2;
+        QTest::newRow("optical unreadable")
+            << finlogin_settings(R"({"token": "OPTICAL_CHALLENGE", "challenge": "bm8gaW1hZ2U="})")
+            << "refreshPaneLoginAndPassword" << localizedMiscString("FINNOVACouldNotReadOpticalChallenge")
+            << 2;
+        QTest::newRow("OTP") << finlogin_settings(R"({"token": "OTP"})") << "goPaneSecureOTP"
+                             << "" << 2;
+        QTest::newRow("OAUTH") << finlogin_settings(R"({"token": "OAUTH"})") << "goPaneSecureOTP"
+                               << "" << 2;
+        QTest::newRow("unknown kind")
+            << finlogin_settings(R"({"token": "FIDO2"})") << "refreshPaneLoginAndPassword"
+            << localizedMiscString("FINNOVAUnknownSecurityToken") << 2;
         QTest::newRow("no kind") << finlogin_settings(R"({"token": ""})") << "refreshPaneLoginAndPassword"
                                  << localizedMiscString("FINNOVAUnknownSecurityToken") << 2;
-        QTest::newRow("password not needed") << finlogin_settings(R"({"pwdNeeded": false})") << "goPaneSecureSMS" << "" << 1;
-        QTest::newRow("new password demanded") << finlogin_settings(R"({"step1Status": "I0001"})") << "goPaneNewPassword"
-                                               << "" << 2;
-        QTest::newRow("refused") << finlogin_settings(R"({"password": "other"})") << "refreshPaneLoginAndPassword"
+        QTest::newRow("password not needed")
+            << finlogin_settings(R"({"pwdNeeded": false})") << "goPaneSecureSMS"
+            << "" << 1;
+        QTest::newRow("new password demanded")
+            << finlogin_settings(R"({"step1Status": "I0001"})") << "goPaneNewPassword"
+            << "" << 2;
+        QTest::newRow("refused") << finlogin_settings(R"({"password": "other"})")
+                                 << "refreshPaneLoginAndPassword"
                                  << "Vertrag oder Passwort falsch" << 2;
     }
     void secondFactor()
@@ -488,30 +528,39 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QStringList>("alertHolds");
         QTest::addColumn<QStringList>("alertLacks");
-        QTest::newRow("right code") << finlogin_settings(R"({"sid": "S1D-77aa99"})") << "123456" << "" << QStringList()
+        QTest::newRow("right code") << finlogin_settings(R"({"sid": "S1D-77aa99"})") << "123456"
+                                    << "" << QStringList() << QStringList();
+        QTest::newRow("general code E9998")
+            << finlogin_settings(R"({"step2Status": "E9998", "sid": "S1D-e9998"})") << "123456"
+            << "goPaneLoginAndPassword" << QStringList{localizedMiscString("FINNOVA_error_0_E9998")}
+            << QStringList{"FINNOVA_error", "Zolvan unknown FINNOVA error"};
+        QTest::newRow("form-encoded bank text")
+            << finlogin_settings(
+                   R"({"step2Status": "E0005", "errMsg": "Konto+gesperrt%2C+bitte+Gr%FCezi+sagen"})")
+            << "123456"
+            << "goPaneLoginAndPassword"
+            << QStringList{QString::fromUtf8("Konto gesperrt, bitte Grüezi sagen")}
+            << QStringList{"%2C", "+"};
+        QTest::newRow("bank text as it stands")
+            << finlogin_settings(R"({"step2Status": "E0005", "errMsg": "1+1 <b>gesperrt</b> 100%"})")
+            << "123456"
+            << "goPaneLoginAndPassword" << QStringList{"1+1 <b>gesperrt</b> 100%"} << QStringList();
+        QTest::newRow("bank text naming the session")
+            << finlogin_settings(
+                   R"({"step2Status": "E0005", "errMsg": "Sitzung S1D-e0005 gesperrt", "sid": "S1D-e0005"})")
+            << "123456"
+            << "goPaneLoginAndPassword" << QStringList{"Sitzung", "gesperrt"} << QStringList();
+        QTest::newRow("no text at all")
+            << finlogin_settings(R"({"step2Status": "E4242"})") << "123456"
+            << "goPaneLoginAndPassword" << QStringList{"Zolvan unknown FINNOVA error"}
+            << QStringList{"FINNOVA_error"};
+        QTest::newRow("wrong code") << QJsonObject() << "654321"
+                                    << "goPaneLoginAndPassword" << QStringList{"Code falsch"}
                                     << QStringList();
-        QTest::newRow("general code E9998") << finlogin_settings(R"({"step2Status": "E9998", "sid": "S1D-e9998"})") << "123456"
-                                            << "goPaneLoginAndPassword"
-                                            << QStringList{localizedMiscString("FINNOVA_error_0_E9998")}
-                                            << QStringList{"FINNOVA_error", "Zolvan unknown FINNOVA error"};
-        QTest::newRow("form-encoded bank text") << finlogin_settings(R"({"step2Status": "E0005", "errMsg": "Konto+gesperrt%2C+bitte+Gr%FCezi+sagen"})")
-                                                << "123456" << "goPaneLoginAndPassword"
-                                                << QStringList{QString::fromUtf8("Konto gesperrt, bitte Grüezi sagen")}
-                                                << QStringList{"%2C", "+"};
-        QTest::newRow("bank text as it stands") << finlogin_settings(R"({"step2Status": "E0005", "errMsg": "1+1 <b>gesperrt</b> 100%"})")
-                                                << "123456" << "goPaneLoginAndPassword"
-                                                << QStringList{"1+1 <b>gesperrt</b> 100%"} << QStringList();
-        QTest::newRow("bank text naming the session") << finlogin_settings(R"({"step2Status": "E0005", "errMsg": "Sitzung S1D-e0005 gesperrt", "sid": "S1D-e0005"})")
-                                                      << "123456" << "goPaneLoginAndPassword"
-                                                      << QStringList{"Sitzung", "gesperrt"} << QStringList();
-        QTest::newRow("no text at all") << finlogin_settings(R"({"step2Status": "E4242"})") << "123456"
-                                        << "goPaneLoginAndPassword" << QStringList{"Zolvan unknown FINNOVA error"}
-                                        << QStringList{"FINNOVA_error"};
-        QTest::newRow("wrong code") << QJsonObject() << "654321" << "goPaneLoginAndPassword"
-                                    << QStringList{"Code falsch"} << QStringList();
         QTest::newRow("new password demanded") << finlogin_settings(R"({"step2Status": "I0001"})") << "123456"
                                                << "goPaneNewPassword" << QStringList() << QStringList();
-        QTest::newRow("silence") << finlogin_settings(R"({"silentOn": "LOGON_STEPTWO", "silentSeconds": 2})") << "123456"
+        QTest::newRow("silence") << finlogin_settings(R"({"silentOn": "LOGON_STEPTWO", "silentSeconds": 2})")
+                                 << "123456"
                                  << "goPaneLoginAndPassword"
                                  << QStringList{localizedMiscString("finnovaNoAnswer")} << QStringList();
     }
@@ -538,7 +587,8 @@ private slots:
             QVERIFY(!run_.logText().contains(localizedMiscString(QStringLiteral("logType1"))));
         }
         QCOMPARE(lastPostOf(QStringLiteral("LOGON_STEPTWO")).body,
-                 "FUNCTION=LOGON_STEPTWO&BANK=BCN&LANGUAGE=" + connector.language().toLatin1() + "&SECURID=" + code.toLatin1());
+                 "FUNCTION=LOGON_STEPTWO&BANK=BCN&LANGUAGE=" + connector.language().toLatin1() +
+                     "&SECURID=" + code.toLatin1());
         for (const QString& text : alertHolds)
             QVERIFY2(alertTexts().contains(text), qPrintable(text + " not in " + alertTexts()));
         for (const QString& text : alertLacks)
@@ -561,8 +611,8 @@ private slots:
     {
         QFETCH(bool, downloadOnly);
         QFETCH(QString, pane);
-        QVERIFY(peer_.setRoutes(finlogin_routes(
-            finlogin_settings(R"({"token": "SERVER_DISPLAY", "infoMsg": "Bitte am Gerät bestätigen", "sid": "S1D-srv"})"))));
+        QVERIFY(peer_.setRoutes(finlogin_routes(finlogin_settings(
+            R"({"token": "SERVER_DISPLAY", "infoMsg": "Bitte am Gerät bestätigen", "sid": "S1D-srv"})"))));
         finlogin_Bank& connector = connect(QStringLiteral("BCN"), QStringLiteral("secret"), downloadOnly);
         connector.authRequest();
         QVERIFY(waitForCall(QStringLiteral("showConnectorAlertThen")));
@@ -589,21 +639,30 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("alertHolds");
         const QString fresh = QString::fromUtf8("Neu€Passwört&=+%");
-        QTest::newRow("accepted") << "I0000" << ""
-                                  << QStringList{"displayErrorMessageWithTitle:" + localizedAlertString("539a"),
-                                                 "goPaneLoginAndPassword", "putNewPasswordInPasswordField:" + fresh,
+        QTest::newRow("accepted") << "I0000"
+                                  << ""
+                                  << QStringList{"displayErrorMessageWithTitle:" +
+                                                     localizedAlertString("539a"),
+                                                 "goPaneLoginAndPassword",
+                                                 "putNewPasswordInPasswordField:" + fresh,
                                                  "refreshPaneLoginAndPassword"}
                                   << localizedAlertString("539b");
-        QTest::newRow("E0001") << "E0001" << "zu kurz"
-                               << QStringList{"showConnectorAlert", "goPaneLoginAndPassword", "refreshPaneLoginAndPassword"}
+        QTest::newRow("E0001") << "E0001"
+                               << "zu kurz"
+                               << QStringList{"showConnectorAlert", "goPaneLoginAndPassword",
+                                              "refreshPaneLoginAndPassword"}
                                << localizedMiscString("FINNOVA_error_3_E0001") + "\nzu kurz";
-        QTest::newRow("no status") << "" << ""
-                                   << QStringList{"showConnectorAlert", "goPaneLoginAndPassword", "refreshPaneLoginAndPassword"}
+        QTest::newRow("no status") << ""
+                                   << ""
+                                   << QStringList{"showConnectorAlert", "goPaneLoginAndPassword",
+                                                  "refreshPaneLoginAndPassword"}
                                    << localizedMiscString("FINNOVANoStatusFound");
-        QTest::newRow("other status") << "E0002" << "schon verwendet"
-                                      << QStringList{"showConnectorAlert", "refreshPaneNewPassword"} << "schon verwendet";
-        QTest::newRow("general status") << "E9996" << ""
-                                        << QStringList{"showConnectorAlert", "refreshPaneNewPassword"}
+        QTest::newRow("other status")
+            << "E0002"
+            << "schon verwendet" << QStringList{"showConnectorAlert", "refreshPaneNewPassword"}
+            << "schon verwendet";
+        QTest::newRow("general status") << "E9996"
+                                        << "" << QStringList{"showConnectorAlert", "refreshPaneNewPassword"}
                                         << localizedMiscString("FINNOVA_error_0_E9996");
     }
     void changePassword()
@@ -633,7 +692,8 @@ private slots:
         for (const QString& call : calls) {
             while (next < sheet_.calls.size() && !sheet_.calls.at(next).startsWith(call))
                 ++next;
-            QVERIFY2(next < sheet_.calls.size(), qPrintable(call + " in " + sheet_.calls.mid(before).join(" | ")));
+            QVERIFY2(next < sheet_.calls.size(),
+                     qPrintable(call + " in " + sheet_.calls.mid(before).join(" | ")));
             ++next;
         }
         QVERIFY2(alertTexts().contains(alertHolds), qPrintable(alertTexts()));
@@ -652,7 +712,8 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("logoff");
         QTest::newRow("answered") << finlogin_routes().at(1).toObject();
-        QTest::newRow("connection dropped") << QJsonObject{{"path", "/ebanking/extInterface.file"}, {"drop", true}};
+        QTest::newRow("connection dropped")
+            << QJsonObject{{"path", "/ebanking/extInterface.file"}, {"drop", true}};
         QTest::newRow("error page") << QJsonObject{{"path", "/ebanking/extInterface.file"}, {"status", 500}};
     }
     void newSMSAndLogoff()
@@ -766,9 +827,10 @@ private slots:
             QVERIFY(waitForCall(QStringLiteral("goPaneSecureSMS")));
             QVERIFY(sheet_.alerts.isEmpty());
         } else {
-            QCOMPARE(sheet_.calls, (QStringList{"displayErrorMessageWithTitle:" + localizedAlertString("538a"),
-                                                "enableLoginAndPasswordOKButton",
-                                                "animatePaneLoginAndPasswordProgress:NO"}));
+            QCOMPARE(
+                sheet_.calls,
+                (QStringList{"displayErrorMessageWithTitle:" + localizedAlertString("538a"),
+                             "enableLoginAndPasswordOKButton", "animatePaneLoginAndPasswordProgress:NO"}));
             QCOMPARE(sheet_.alerts.first().text, localizedAlertString(QStringLiteral("538b")));
             QCoreApplication::processEvents();
             QVERIFY(peer_.requests().isEmpty());
@@ -784,14 +846,19 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString e9998 = localizedMiscString("FINNOVA_error_0_E9998");
         const QString e0001 = localizedMiscString("FINNOVA_error_3_E0001");
-        QTest::newRow("general code, any context") << "E9998" << 2 << QByteArray("Server+down") << e9998 + "\nServer+down";
+        QTest::newRow("general code, any context")
+            << "E9998" << 2 << QByteArray("Server+down") << e9998 + "\nServer+down";
         QTest::newRow("context's own key") << "E0001" << 3 << QByteArray() << e0001;
-        QTest::newRow("no key: the bank's text") << "E0001" << 1 << QByteArray("Passwort gesperrt") << "Passwort gesperrt";
-        QTest::newRow("form-encoded with commas") << "E0001" << 3 << QByteArray("a%2C+b%2Cc+%25+d")
-                                                  << e0001 + "\na, b,c % d";
-        QTest::newRow("cp1252 escapes") << "E0003" << 1 << QByteArray("Gr%FCezi%2C+Z%FCri") << QString::fromUtf8("Grüezi, Züri");
-        QTest::newRow("UTF-8 escapes") << "E0003" << 1 << QByteArray("Gr%C3%BCezi%2C+Z%C3%BCri") << QString::fromUtf8("Grüezi, Züri");
-        QTest::newRow("cp1252 bytes of the answer") << "E0003" << 1 << QByteArray("Geb\xFChr") << QString::fromUtf8("Gebühr");
+        QTest::newRow("no key: the bank's text")
+            << "E0001" << 1 << QByteArray("Passwort gesperrt") << "Passwort gesperrt";
+        QTest::newRow("form-encoded with commas")
+            << "E0001" << 3 << QByteArray("a%2C+b%2Cc+%25+d") << e0001 + "\na, b,c % d";
+        QTest::newRow("cp1252 escapes")
+            << "E0003" << 1 << QByteArray("Gr%FCezi%2C+Z%FCri") << QString::fromUtf8("Grüezi, Züri");
+        QTest::newRow("UTF-8 escapes")
+            << "E0003" << 1 << QByteArray("Gr%C3%BCezi%2C+Z%C3%BCri") << QString::fromUtf8("Grüezi, Züri");
+        QTest::newRow("cp1252 bytes of the answer")
+            << "E0003" << 1 << QByteArray("Geb\xFChr") << QString::fromUtf8("Gebühr");
         QTest::newRow("nothing at all") << "E0003" << 1 << QByteArray() << "Zolvan unknown FINNOVA error";
         QTest::newRow("no status") << "" << 1 << QByteArray() << "Zolvan unknown FINNOVA error";
     }
@@ -803,17 +870,23 @@ private slots:
         QFETCH(QString, expected);
         const QByteArray answer = "<STATUS>" + code.toLatin1() + "</STATUS><ERR_MSG>" + errMsg + "</ERR_MSG>";
         const ZVNXMLParserFINNOVA parser(answer);
-        QCOMPARE(connect(QStringLiteral("BCF")).localizedMessageForCodeContextXmlParser(code, context, parser), expected);
+        QCOMPARE(
+            connect(QStringLiteral("BCF")).localizedMessageForCodeContextXmlParser(code, context, parser),
+            expected);
     }
 
     void formattedChallenge_data()
     {
         QTest::addColumn<QString>("challenge");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("eight") << "12345678" << "12 34 56 78 ";
-        QTest::newRow("five") << "12345" << "12 34 5";
-        QTest::newRow("spaces dropped") << " 1 2 3 4 " << "12 34 ";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("eight") << "12345678"
+                               << "12 34 56 78 ";
+        QTest::newRow("five") << "12345"
+                              << "12 34 5";
+        QTest::newRow("spaces dropped") << " 1 2 3 4 "
+                                        << "12 34 ";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void formattedChallenge()
     {

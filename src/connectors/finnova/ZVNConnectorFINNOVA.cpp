@@ -71,8 +71,8 @@ QStringList ZVNConnectorFINNOVA::generalCodes()
 QString ZVNConnectorFINNOVA::language() const
 {
     const QString word = interfaceLanguageName();
-    static const QStringList words = {QStringLiteral("french"), QStringLiteral("german"), QStringLiteral("italian"),
-                                      QStringLiteral("english")};
+    static const QStringList words = {QStringLiteral("french"), QStringLiteral("german"),
+                                      QStringLiteral("italian"), QStringLiteral("english")};
     return words.contains(word) ? word : QStringLiteral("german");
 }
 
@@ -94,14 +94,15 @@ ZVNConnectorFINNOVA::FormFields ZVNConnectorFINNOVA::commonFields(const QString&
 }
 
 bool ZVNConnectorFINNOVA::postForm(const QString& urlString, const FormFields& fields, const QString& title,
-                                   std::function<void(const HttpResponse&)> done, const FormFields* loggedFields)
+                                   std::function<void(const HttpResponse&)> done,
+                                   const FormFields* loggedFields)
 {
     // Every value travels percent-encoded in the platform's code page; a character the code page lacks
     // would reach the bank altered (or dropped), so the request is not sent at all.
     const QByteArray body = formBody(fields, TextEncoding::Encoding::Windows1252);
     if (body.isNull()) {
-        displayErrorMessageForIdentifierMessage(finlogin_login1Error,
-                                                localizedMiscString(QStringLiteral("finnovaUnencodableCharacter")));
+        displayErrorMessageForIdentifierMessage(
+            finlogin_login1Error, localizedMiscString(QStringLiteral("finnovaUnencodableCharacter")));
         return false;
     }
     HttpRequest request = requestWithURL(QUrl(urlString));
@@ -186,8 +187,10 @@ void ZVNConnectorFINNOVA::setupWithMyAccount(const std::shared_ptr<MyAccount>& a
     // The statement dates of the own accounts of this bank connection, in the current binder.
     QStringList accounts;
     if (ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument())
-        accounts = document->zvnData().myAccountsForBankConnectionForBankContract(bank(), currentLoginContract());
-    datesForRequestsManager_ = std::make_unique<ZVNDatesForRequests>(bank(), accounts, currentLoginContract());
+        accounts =
+            document->zvnData().myAccountsForBankConnectionForBankContract(bank(), currentLoginContract());
+    datesForRequestsManager_ =
+        std::make_unique<ZVNDatesForRequests>(bank(), accounts, currentLoginContract());
 }
 
 bool ZVNConnectorFINNOVA::isPasswordValid(const QString& password, QVariantMap* errorMessage) const
@@ -258,7 +261,8 @@ void ZVNConnectorFINNOVA::logoff()
         if (round == logoffRound_)
             finalizeLogoff();
     };
-    if (!postForm(functionURLString(), commonFields(QStringLiteral("LOGOFF")), QStringLiteral("Logoff"), finished)) {
+    if (!postForm(functionURLString(), commonFields(QStringLiteral("LOGOFF")), QStringLiteral("Logoff"),
+                  finished)) {
         finalizeLogoff();
         return;
     }
@@ -285,8 +289,9 @@ void ZVNConnectorFINNOVA::dealInfoRequestResponse(const HttpResponse& response)
     if (!response.ok()) {
         // The notice is not worth the login: the failure is shown and the login goes on.
         const QString text = transportFailureText(response);
-        QVariantMap info{{QStringLiteral("type"), text.isEmpty() ? QStringLiteral("ZVNGenericBankConnectionError")
-                                                                  : finlogin_login1Error}};
+        QVariantMap info{{QStringLiteral("type"), text.isEmpty()
+                                                      ? QStringLiteral("ZVNGenericBankConnectionError")
+                                                      : finlogin_login1Error}};
         if (!text.isEmpty())
             info.insert(QStringLiteral("message"), text);
         displayMessageForInfo(info);
@@ -433,8 +438,8 @@ void ZVNConnectorFINNOVA::dealChangePasswordRequestResponse(const HttpResponse& 
         return;
     }
     // Any other refusal leaves the new-password pane open for another try.
-    displayErrorMessageForIdentifierMessage(finlogin_login1Error,
-                                            localizedMessageForCodeContextXmlParser(status, contextChangePassword, parser));
+    displayErrorMessageForIdentifierMessage(
+        finlogin_login1Error, localizedMessageForCodeContextXmlParser(status, contextChangePassword, parser));
     if (sheet)
         sheet->refreshPaneNewPassword();
 }
@@ -452,7 +457,8 @@ void ZVNConnectorFINNOVA::dealTokenTypeWithParserNoThread(const ZVNXMLParserFINN
         return;
     const QString token = parser.tokenType();
     auto refuse = [this, sheet](const char* key) {
-        displayErrorMessageForIdentifierMessage(finlogin_login1Error, localizedMiscString(QLatin1String(key)));
+        displayErrorMessageForIdentifierMessage(finlogin_login1Error,
+                                                localizedMiscString(QLatin1String(key)));
         sheet->refreshPaneLoginAndPassword();
     };
     if (token == QLatin1String("GRIDCARD")) {
@@ -496,8 +502,8 @@ void ZVNConnectorFINNOVA::dealTokenTypeWithParserNoThread(const ZVNXMLParserFINN
 
 // --- Helpers of the login
 
-std::function<void(const HttpResponse&)> ZVNConnectorFINNOVA::answerHandler(void (ZVNConnectorFINNOVA::*handler)(
-    const HttpResponse&))
+std::function<void(const HttpResponse&)>
+ZVNConnectorFINNOVA::answerHandler(void (ZVNConnectorFINNOVA::*handler)(const HttpResponse&))
 {
     return [this, handler](const HttpResponse& response) { (this->*handler)(response); };
 }
@@ -524,7 +530,8 @@ bool ZVNConnectorFINNOVA::failLoginStepOnTransport(const HttpResponse& response,
     if (failure.isNull())
         return false;
     displayErrorMessageForIdentifierMessage(
-        finlogin_login1Error, failure.isEmpty() ? localizedMiscString(QStringLiteral("loginFailed")) : failure);
+        finlogin_login1Error,
+        failure.isEmpty() ? localizedMiscString(QStringLiteral("loginFailed")) : failure);
     backToLoginAfterStep(context);
     return true;
 }

@@ -203,7 +203,8 @@ private:
     // earlier round finds it moved on.
     quint64 logoffRound_ = 0;
     // The member handler as the completion of a request.
-    std::function<void(const HttpResponse&)> answerHandler(void (ZVNConnectorFINNOVA::*handler)(const HttpResponse&));
+    std::function<void(const HttpResponse&)>
+    answerHandler(void (ZVNConnectorFINNOVA::*handler)(const HttpResponse&));
     // The reader of an answer; its session identifier becomes a secret of the session.
     ZVNXMLParserFINNOVA readAnswer(const HttpResponse& response);
     // VERTRAG: the account's e-banking contract, else the login typed.
