@@ -19,7 +19,8 @@ The login address answers by FUNCTION:
                      INFO_MSG; a wrong contract or password gives E0002 "Vertrag oder Passwort falsch"
     LOGON_STEPTWO    the code (SECURID) checked unless the token is SERVER_DISPLAY (then no code is wanted),
                      STATUS step2Status with SID "sid"; a wrong code gives E0003 "Code falsch"
-    CHANGEPW         the new password (PASSWORT) recorded; STATUS changeStatus ("" sends no STATUS)
+    CHANGEPW         the new password (PASSWORT) checked against "newPassword" when given; STATUS changeStatus
+                     ("" sends no STATUS)
     RESEND_SMS       STATUS I0000
 A step after the first without the session cookie is answered E9997 "Sitzung ungültig".
 
@@ -37,7 +38,8 @@ Settings, as keys of the route (all optional):
     silentOn                   a FUNCTION answered only after "silentSeconds" (3) seconds
     newPassword                the new password CHANGEPW must carry; another is answered E0001 "Passwort
                                verstümmelt"
-The state holds the session ("session") while one is open.
+The state holds the session ("session") while one is open. fields(request) (the body read as the platform
+reads it) and answer(values, cookie) (a tagged-text answer in cp1252) serve the data module as well.
 """
 
 import secrets
