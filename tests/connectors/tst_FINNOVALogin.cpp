@@ -20,6 +20,7 @@
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -189,6 +190,24 @@ class TestFINNOVALogin : public QObject
                 continue;
             QVERIFY2(!alertTexts().contains(secret), qPrintable(secret + " in " + alertTexts()));
             QVERIFY2(!run_.logText().contains(secret), qPrintable(secret + " in the bank log"));
+        }
+    }
+
+    // No secret of the session in any file the run wrote under its home, in either encoding it could take.
+    static void verifyNoSecretUnderHome(const QStringList& secrets)
+    {
+        QDirIterator files(zvtest::isolatedRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            for (const QString& secret : secrets) {
+                if (secret.isEmpty())
+                    continue;
+                QVERIFY2(!bytes.contains(secret.toUtf8()) && !bytes.contains(secret.toLatin1()),
+                         qPrintable(secret + " in " + file.fileName()));
+            }
         }
     }
 
@@ -596,6 +615,7 @@ private slots:
         if (!alertHolds.isEmpty())
             QTRY_VERIFY(run_.logText().contains(localizedMiscString(QStringLiteral("logType2"))));
         verifyNoSecretShown({QStringLiteral("secret"), code, sidOf(settings)});
+        verifyNoSecretUnderHome({code, sidOf(settings)});
     }
 
     // The bank shows the login on its own device: the sheet moves on, an alert asks the user to confirm
@@ -704,6 +724,7 @@ private slots:
             QVERIFY(!connector.wantsPasswordChanged());
         }
         verifyNoSecretShown({QStringLiteral("secret"), fresh, QStringLiteral("123456")});
+        verifyNoSecretUnderHome({fresh});
     }
 
     // A new SMS is asked for at the login address; the logoff at the function address ends the connection
