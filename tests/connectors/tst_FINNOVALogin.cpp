@@ -428,21 +428,28 @@ private slots:
         QTest::addColumn<QStringList>("posts");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("alertHolds");
+        QTest::addColumn<bool>("emptyAnswer");
         const QStringList full = {"GETPRELOGINTXT", "LOGON_STEPONE", "LOGON_STEPONE"};
         QTest::newRow("refused")
             << finlogin_settings(R"({"noticeStatus": "E0000", "notice": {"number": "99", "text": "x"}})")
             << false << full << ""
-            << "";
+            << "" << false;
         QTest::newRow("no number") << finlogin_settings(R"({"notice": {"text": "Neue Gebühren"}})") << false
-                                   << full << QString::fromUtf8("displayMessage:Neue Gebühren") << "";
+                                   << full << QString::fromUtf8("displayMessage:Neue Gebühren") << ""
+                                   << false;
         QTest::newRow("silence") << finlogin_settings(R"({"silentOn": "GETPRELOGINTXT", "silentSeconds": 2})")
                                  << false << full
                                  << QStringLiteral("showConnectorAlert:") + localizedAlertString("55a")
-                                 << localizedMiscString("finnovaNoAnswer");
+                                 << localizedMiscString("finnovaNoAnswer") << false;
         QTest::newRow("password change skips it")
             << finlogin_settings(R"({"notice": {"number": "5", "text": "x"}})") << true
             << QStringList{"LOGON_STEPONE", "LOGON_STEPONE"} << ""
-            << "";
+            << "" << false;
+        // An answer without bytes sends the password at once.
+        QTest::newRow("empty answer")
+            << QJsonObject() << false << QStringList{"GETPRELOGINTXT", "LOGON_STEPONE"}
+            << QStringLiteral("showConnectorAlert:") + localizedAlertString("74a")
+            << localizedAlertString("74b") << true;
     }
     void noticeAnswers()
     {
@@ -451,13 +458,18 @@ private slots:
         QFETCH(QStringList, posts);
         QFETCH(QString, shown);
         QFETCH(QString, alertHolds);
-        QVERIFY(peer_.setRoutes(finlogin_routes(settings)));
+        QFETCH(bool, emptyAnswer);
+        QJsonArray routes = finlogin_routes(settings);
+        if (emptyAnswer)
+            routes.prepend(QJsonObject{{"path", "/authen/autologin.eval"}, {"body", ""}, {"times", 1}});
+        QVERIFY(peer_.setRoutes(routes));
         finlogin_Bank& connector = connect(QStringLiteral("MB"));
         connector.timeout = 0.5;
         connector.setWantsPasswordChanged(changingPassword);
         connector.authRequest();
         QVERIFY2(waitForCall(QStringLiteral("goPaneSecureSMS")), qPrintable(sheet_.calls.join(" | ")));
         QCOMPARE(functions(), posts);
+        QVERIFY(lastPostOf(QStringLiteral("LOGON_STEPONE")).body.contains("&PASSWORT=secret"));
         QVERIFY(!sheet_.called(QStringLiteral("displayInfo")));
         if (!shown.isEmpty())
             QVERIFY2(sheet_.calls.contains(shown), qPrintable(sheet_.calls.join(" | ")));
