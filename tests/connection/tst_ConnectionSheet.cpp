@@ -173,6 +173,8 @@ private slots:
         QTest::newRow("second login to app") << Panes::loginPassword2 << E::SecondFactorPane << false << Panes::secureApp << true << Panes::secureApp;
         QTest::newRow("SMS OK, balances") << Panes::secureSms << E::SecondFactorOk << true << none << true << Panes::downloadResult;
         QTest::newRow("SMS OK, upload stays") << Panes::secureSms << E::SecondFactorOk << false << none << true << Panes::secureSms;
+        QTest::newRow("new password after step 1") << Panes::loginPassword << E::NewPasswordPane << false << none << true << Panes::newPassword;
+        QTest::newRow("new password after the code, balances") << Panes::downloadResult << E::NewPasswordPane << true << none << true << Panes::newPassword;
         QTest::newRow("QR cancel") << Panes::secureQrCode << E::SecondFactorCancel << false << none << true << Panes::loginPassword;
         QTest::newRow("any pane to login") << Panes::uploadResult << E::GoLogin << false << none << true << Panes::loginPassword;
         QTest::newRow("balances result") << Panes::downloadResult << E::BalancesResult << true << none << true << Panes::downloadResult;
@@ -189,6 +191,7 @@ private slots:
         QTest::newRow("callback after the end") << none << E::SecondFactorPane << false << Panes::secureSms << false << none;
         QTest::newRow("upload in a balances sheet") << Panes::downloadResult << E::UploadPane << true << none << false << none;
         QTest::newRow("SMS pane over the upload result") << Panes::uploadResult << E::SecondFactorPane << false << Panes::secureSms << false << none;
+        QTest::newRow("new password over the upload result") << Panes::uploadResult << E::NewPasswordPane << false << none << false << none;
         QTest::newRow("confirmation before the upload") << Panes::secureSms << E::ConfirmPaymentsPane << false << Panes::confirmSms << false << none;
         QTest::newRow("unknown pane") << Panes::loginPassword << E::SecondFactorPane << false << "pane-nonsense" << false << none;
         QTest::newRow("orders in a balances sheet") << Panes::loginPassword << E::ShowOrders << true << none << false << none;
@@ -1078,9 +1081,9 @@ private slots:
     }
 
     // The one-time code's pane of a connector that holds it waits as it stands: OK and cancel disabled, no
-    // progress on it, the balances result only when no change of password follows (the new-password pane
-    // must still be reachable). Other connectors take the common road. A pane shown again after a refused
-    // code is usable.
+    // progress on it, the balances result only when no change of password follows. Other connectors take
+    // the common road. A new password the bank wants in answer to the code gets its pane on every road,
+    // also over the balances result; the code's pane shown again afterwards is usable.
     void aOneTimeCodeFollowsTheConnectorsCapabilities_data()
     {
         QTest::addColumn<bool>("holds");
@@ -1138,14 +1141,11 @@ private slots:
         QCOMPARE(view_.controlText(QStringLiteral("paneBalanceResultMessageView")) ==
                      localizedMiscString(QStringLiteral("getBalancesInProgressMessage")),
                  pane == Panes::downloadResult);
-        if (changingPassword) {
-            // The bank wants the new password after the code.
-            manager_->goPaneNewPassword();
-            QCOMPARE(manager_->currentPane(), Panes::newPassword);
-            return;
-        }
-        // The bank refused the code: back at the login, the next code's pane can be used again.
-        manager_->goPaneLoginAndPassword();
+        // The bank wants a new password in answer to the code, asked for or not: its pane follows, also
+        // over the result pane. Cancelled, back at the login: the next code's pane can be used again.
+        manager_->goPaneNewPassword();
+        QCOMPARE(manager_->currentPane(), Panes::newPassword);
+        manager_->cancelPaneNewPassword();
         QCOMPARE(manager_->currentPane(), Panes::loginPassword);
         logIn();
     }

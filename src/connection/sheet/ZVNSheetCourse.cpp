@@ -21,6 +21,7 @@ bool courseIsConnectorEvent(ZVNConnectionEvent event)
     switch (event) {
     case ZVNConnectionEvent::GoLogin:
     case ZVNConnectionEvent::SecondFactorPane:
+    case ZVNConnectionEvent::NewPasswordPane:
     case ZVNConnectionEvent::DownloadResultPane:
     case ZVNConnectionEvent::BalancesResult:
     case ZVNConnectionEvent::AccountsBeforeUpload:

@@ -488,7 +488,7 @@ void ZVNSheetLogin::storeWantsMobileIDConnection(int tag)
 void ZVNSheetLogin::goPaneNewPassword()
 {
     course_.hop([this] {
-        if (course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::newPassword))
+        if (course_.move(ZVNConnectionEvent::NewPasswordPane))
             refreshPaneLoginAndPassword();
     });
 }
