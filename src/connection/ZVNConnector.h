@@ -112,6 +112,10 @@ struct ZVNConnectorCapabilities
     LoginRoad loginRoad = LoginRoad::Common;
     // A second login (user number) is remembered and filled in with the first.
     bool secondLogin = false;
+    // The one-time code's pane waits for the bank's answer as it stands: its OK and cancel are disabled,
+    // no progress runs on it, and a balances connection moves to its result pane only when no change of
+    // password is under way (the bank asks for the new password after the code).
+    bool oneTimeCodeHoldsPane = false;
 };
 
 class ZVNConnector : public QObject

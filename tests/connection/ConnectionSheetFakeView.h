@@ -16,6 +16,7 @@ public:
     {
         QString title, text;
         bool beep = false;
+        std::function<void()> closed; // run once by closeAlerts()
     };
 
     QString pane;
@@ -62,9 +63,17 @@ public:
     void focusControl(const QString&) override {}
     void setTableRows(const QString& outlet, const QList<QStringList>& rows) override { tables[outlet] = rows; }
     int selectedTableRow(const QString& outlet) const override { return selectedRows.value(outlet, -1); }
-    void showAlert(const QString& title, const QString& text, bool beep) override
+    void showAlertThen(const QString& title, const QString& text, bool beep,
+                       std::function<void()> closed) override
     {
-        alerts.append({title, text, beep});
+        alerts.append({title, text, beep, std::move(closed)});
+    }
+    // The user closes every alert shown so far, oldest first.
+    void closeAlerts()
+    {
+        for (int i = 0; i < alerts.size(); ++i)
+            if (auto closed = std::exchange(alerts[i].closed, nullptr))
+                closed();
     }
     void showDongleSheet(const QString& text, std::function<void(int)> done) override
     {

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
@@ -172,6 +173,8 @@ private slots:
         QTest::newRow("second login to app") << Panes::loginPassword2 << E::SecondFactorPane << false << Panes::secureApp << true << Panes::secureApp;
         QTest::newRow("SMS OK, balances") << Panes::secureSms << E::SecondFactorOk << true << none << true << Panes::downloadResult;
         QTest::newRow("SMS OK, upload stays") << Panes::secureSms << E::SecondFactorOk << false << none << true << Panes::secureSms;
+        QTest::newRow("new password after step 1") << Panes::loginPassword << E::NewPasswordPane << false << none << true << Panes::newPassword;
+        QTest::newRow("new password after the code, balances") << Panes::downloadResult << E::NewPasswordPane << true << none << true << Panes::newPassword;
         QTest::newRow("QR cancel") << Panes::secureQrCode << E::SecondFactorCancel << false << none << true << Panes::loginPassword;
         QTest::newRow("any pane to login") << Panes::uploadResult << E::GoLogin << false << none << true << Panes::loginPassword;
         QTest::newRow("balances result") << Panes::downloadResult << E::BalancesResult << true << none << true << Panes::downloadResult;
@@ -188,6 +191,7 @@ private slots:
         QTest::newRow("callback after the end") << none << E::SecondFactorPane << false << Panes::secureSms << false << none;
         QTest::newRow("upload in a balances sheet") << Panes::downloadResult << E::UploadPane << true << none << false << none;
         QTest::newRow("SMS pane over the upload result") << Panes::uploadResult << E::SecondFactorPane << false << Panes::secureSms << false << none;
+        QTest::newRow("new password over the upload result") << Panes::uploadResult << E::NewPasswordPane << false << none << false << none;
         QTest::newRow("confirmation before the upload") << Panes::secureSms << E::ConfirmPaymentsPane << false << Panes::confirmSms << false << none;
         QTest::newRow("unknown pane") << Panes::loginPassword << E::SecondFactorPane << false << "pane-nonsense" << false << none;
         QTest::newRow("orders in a balances sheet") << Panes::loginPassword << E::ShowOrders << true << none << false << none;
@@ -414,7 +418,9 @@ public:
     QStringList calls;
     bool dongle = false;
     bool dongleWanted = false;
+    bool passwordChange = false;
     ZVNConnectorCapabilities caps;
+    bool enablesPasswordChange() const override { return passwordChange; }
     ZVNConnectorCapabilities capabilities() const override { return caps; }
     QString bank() const override { return QStringLiteral("TST"); }
     QString bankLong() const override { return QStringLiteral("Test Bank"); }
@@ -425,6 +431,12 @@ public:
     bool isDongleConnected() const override { return dongle; }
     void authRequest() override { calls.append(QStringLiteral("authRequest:") + loginID() + QLatin1Char('/') + password()); }
     void login() override { calls.append(QStringLiteral("login:") + secure()); }
+    void changePasswordRequestWithPassword(const QString& newPassword) override
+    {
+        calls.append(QStringLiteral("changePassword:") + newPassword);
+    }
+    QString enterPinInDongleTitle() const override { return QStringLiteral("Login key"); }
+    QString enterPinInDongleMessage() const override { return QStringLiteral("Type your PIN on the key."); }
     void uploadPaymentsFileImmediately() override { calls.append(QStringLiteral("upload")); }
     void logoff() override { calls.append(QStringLiteral("logoff")); }
 };
@@ -464,6 +476,17 @@ public:
 };
 
 const QString sheetTestClass = QStringLiteral("ZVNConnectorTST");
+
+// What a connector does when the bank took the new password: it tells, returns to the login pane and hands
+// the new password to it.
+void sheetTestBankTookNewPassword(ZVNConnectorDelegatesManager& manager, const QString& password)
+{
+    manager.displayErrorMessageWithTitle(QStringLiteral("Log in with your new password."),
+                                         QStringLiteral("Password changed"));
+    manager.goPaneLoginAndPassword();
+    manager.putNewPasswordInPasswordField(password);
+    manager.refreshPaneLoginAndPassword();
+}
 
 } // namespace
 
@@ -1022,12 +1045,172 @@ private slots:
         view_.checked[QStringLiteral("connectWithDongleCheckBox")] = keyWanted;
         manager_->okPaneLoginAndPassword();
         QCOMPARE(manager_->currentPane(), pane);
-        QCOMPARE(connector()->calls.contains(QStringLiteral("authRequest:anna/Secret-1")), sentLogin);
         QCOMPARE(view_.alerts.size(), alerts);
+        // A road that shows an alert first asks the bank only once the user has closed it.
+        if (alerts > 0)
+            QVERIFY(connector()->calls.isEmpty());
+        view_.closeAlerts();
+        QCOMPARE(connector()->calls.contains(QStringLiteral("authRequest:anna/Secret-1")), sentLogin);
+        QCOMPARE(connector()->calls.size(), int(sentLogin));
         if (keySheet)
             QTRY_VERIFY(view_.dongleDone);
         else
             QVERIFY(!view_.dongleDone);
+    }
+
+    // What waits for a connector's alert goes on once the user has closed it, and not at all when the
+    // connection ended meanwhile.
+    void aConnectorsAlertGoesOnOnceClosedInItsConnection()
+    {
+        startUploadConnection();
+        int closed = 0;
+        manager_->showConnectorAlertThen(QStringLiteral("BCN-NETKEY"), QStringLiteral("Confirm on the key."),
+                                         [&closed] { ++closed; });
+        QCOMPARE(view_.alerts.size(), 1);
+        QCOMPARE(view_.alerts.first().title, QStringLiteral("BCN-NETKEY"));
+        QVERIFY(view_.alerts.first().beep);
+        QCOMPARE(closed, 0);
+        view_.closeAlerts();
+        QCOMPARE(closed, 1);
+        manager_->showConnectorAlertThen(QStringLiteral("BCN-NETKEY"), QStringLiteral("Confirm on the key."),
+                                         [&closed] { ++closed; });
+        manager_->cancelPaneLoginAndPassword();
+        QCOMPARE(manager_->currentPane(), Panes::ordersSummary);
+        view_.closeAlerts();
+        QCOMPARE(closed, 1);
+    }
+
+    // The one-time code's pane of a connector that holds it waits as it stands: OK and cancel disabled, no
+    // progress on it, the balances result only when no change of password follows. Other connectors take
+    // the common road. A new password the bank wants in answer to the code gets its pane on every road,
+    // also over the balances result; the code's pane shown again afterwards is usable.
+    void aOneTimeCodeFollowsTheConnectorsCapabilities_data()
+    {
+        QTest::addColumn<bool>("holds");
+        QTest::addColumn<bool>("balancesOnly");
+        QTest::addColumn<bool>("changingPassword");
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<bool>("cancelEnabled");
+        QTest::addColumn<bool>("progress");
+        QTest::newRow("common, upload") << false << false << false << Panes::secureIdentyCode << true << true;
+        QTest::newRow("common, balances") << false << true << false << Panes::downloadResult << true << true;
+        QTest::newRow("held, upload") << true << false << false << Panes::secureIdentyCode << false << false;
+        QTest::newRow("held, balances") << true << true << false << Panes::downloadResult << false << false;
+        QTest::newRow("held, balances, new password")
+            << true << true << true << Panes::secureIdentyCode << false << false;
+        QTest::newRow("held, upload, new password")
+            << true << false << true << Panes::secureIdentyCode << false << false;
+    }
+    void aOneTimeCodeFollowsTheConnectorsCapabilities()
+    {
+        QFETCH(bool, holds);
+        QFETCH(bool, balancesOnly);
+        QFETCH(bool, changingPassword);
+        QFETCH(QString, pane);
+        QFETCH(bool, cancelEnabled);
+        QFETCH(bool, progress);
+        connector()->caps.oneTimeCodeHoldsPane = holds;
+        const auto logIn = [&] {
+            typeLogin(QStringLiteral("anna"), QStringLiteral("Secret-1"), false);
+            if (changingPassword)
+                manager_->changePassword();
+            else
+                manager_->okPaneLoginAndPassword();
+            QCOMPARE(connector()->wantsPasswordChanged(), changingPassword);
+            manager_->goPaneSecureOTP();
+            QCOMPARE(manager_->currentPane(), Panes::secureIdentyCode);
+            QVERIFY(view_.isControlEnabled(QStringLiteral("paneSecureIdentyKeyOKButton")));
+            QVERIFY(view_.isControlEnabled(QStringLiteral("paneSecureIdentyKeyCancelButton")));
+        };
+        if (balancesOnly) {
+            manager_->setIsGetBalancesOnly(true);
+            manager_->setCurrentConnector(connector());
+            manager_->goPaneLoginAndPassword();
+        } else {
+            startUploadConnection();
+        }
+        logIn();
+        view_.texts[QStringLiteral("secureIdentyKeyField")] = QStringLiteral("864209");
+        manager_->okPaneSecureIdentyKey();
+        QCOMPARE(connector()->calls.last(), QStringLiteral("login:864209"));
+        QCOMPARE(connector()->secure(), QStringLiteral("864209"));
+        QCOMPARE(manager_->currentPane(), pane);
+        QVERIFY(!view_.isControlEnabled(QStringLiteral("paneSecureIdentyKeyOKButton")));
+        QCOMPARE(view_.isControlEnabled(QStringLiteral("paneSecureIdentyKeyCancelButton")), cancelEnabled);
+        QCOMPARE(view_.animating.value(QStringLiteral("paneSecureIdentyKeyProgress")), progress);
+        QCOMPARE(view_.controlText(QStringLiteral("paneBalanceResultMessageView")) ==
+                     localizedMiscString(QStringLiteral("getBalancesInProgressMessage")),
+                 pane == Panes::downloadResult);
+        // The bank wants a new password in answer to the code, asked for or not: its pane follows, also
+        // over the result pane. Cancelled, back at the login: the next code's pane can be used again.
+        manager_->goPaneNewPassword();
+        QCOMPARE(manager_->currentPane(), Panes::newPassword);
+        manager_->cancelPaneNewPassword();
+        QCOMPARE(manager_->currentPane(), Panes::loginPassword);
+        logIn();
+    }
+
+    // After the bank took a new password the login pane holds it for the next login. The keyring keeps
+    // the old password until a login with the new one gets through, and keeps it when that login is
+    // refused; a login not remembered stays so.
+    void aChangedPasswordIsRememberedOnlyOnceALoginWithItGetsThrough_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("keptAfter");
+        QTest::newRow("remembered, next login accepted") << true << true << "Neu-2025";
+        QTest::newRow("remembered, next login refused") << true << false << "Alt-2024";
+        QTest::newRow("not remembered") << false << true << "";
+    }
+    void aChangedPasswordIsRememberedOnlyOnceALoginWithItGetsThrough()
+    {
+        QFETCH(bool, remembered);
+        QFETCH(bool, accepted);
+        QFETCH(QString, keptAfter);
+        MemoryKeychain keyring;
+        if (remembered) {
+            keyring.items().insert(
+                {ZVNPasswordManager::keychainService(),
+                 ZVNPasswordManager::keychainKeyForBinderBankLogin(
+                     QStringLiteral("Binder"), QStringLiteral("TST"), QStringLiteral("anna"))},
+                QStringLiteral("Alt-2024"));
+            passwords_->storeLoginForBankIbanLoginNumber(QStringLiteral("anna"), QStringLiteral("TST"),
+                                                         account_->myIBAN(), 1);
+        }
+        startUploadConnection();
+        if (remembered)
+            QTRY_COMPARE(view_.controlText(QStringLiteral("passwordField")), QStringLiteral("Alt-2024"));
+        else
+            typeLogin(QStringLiteral("anna"), QStringLiteral("Alt-2024"), false);
+        manager_->changePassword();
+        QCOMPARE(connector()->calls.last(), QStringLiteral("authRequest:anna/Alt-2024"));
+        manager_->goPaneNewPassword();
+        QCOMPARE(manager_->currentPane(), Panes::newPassword);
+        view_.texts[QStringLiteral("changedPasswordField")] = QStringLiteral("Neu-2025");
+        view_.texts[QStringLiteral("changedPasswordField2")] = QStringLiteral("Neu-2025");
+        manager_->okPaneNewPassword();
+        QCOMPARE(connector()->calls.last(), QStringLiteral("changePassword:Neu-2025"));
+
+        sheetTestBankTookNewPassword(*manager_, QStringLiteral("Neu-2025"));
+        QCOMPARE(manager_->currentPane(), Panes::loginPassword);
+        // The keyring's answers are in (the pane's own look-up included) and changed nothing.
+        QCOMPARE(rememberedPassword(), remembered ? QStringLiteral("Alt-2024") : QString());
+        QCOMPARE(view_.controlText(QStringLiteral("passwordField")), QStringLiteral("Neu-2025"));
+        QCOMPARE(view_.controlText(QStringLiteral("loginField")), QStringLiteral("anna"));
+        QCOMPARE(view_.isControlChecked(QStringLiteral("shouldRememberPasswordCheckBox")), remembered);
+        QVERIFY(view_.isControlEnabled(QStringLiteral("paneLoginAndPasswordOKButton")));
+
+        manager_->okPaneLoginAndPassword();
+        QCOMPARE(connector()->calls.last(), QStringLiteral("authRequest:anna/Neu-2025"));
+        if (accepted) {
+            manager_->goPaneSecureSMS();
+        } else {
+            manager_->displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNLogin1Error")}});
+            manager_->goPaneLoginAndPassword();
+        }
+        QTRY_COMPARE(rememberedPassword(), keptAfter);
+        QCOMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 1),
+                 remembered ? QStringLiteral("anna") : QString());
     }
 
     // A connector with a second login has it remembered and filled in with the first.
@@ -1104,14 +1287,16 @@ class ConnectionSheetWindow : public QObject
     {
         return qobject_cast<W*>(sheet_->control(QLatin1String(outlet)));
     }
-    // ZV_SCREENSHOT_DIR=<folder> keeps a picture of the sheet as the user sees it.
-    void shot(const QString& name)
+    // ZV_SCREENSHOT_DIR=<folder> keeps a picture of the sheet (or a window over it) as the user sees it.
+    void shot(const QString& name, QWidget* window = nullptr)
     {
         const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
         if (folder.isEmpty())
             return;
         QTest::qWait(30);
-        sheet_->grab().save(QDir(folder).filePath(QStringLiteral("connection-") + name + QStringLiteral(".png")));
+        (window ? window : sheet_.get())
+            ->grab()
+            .save(QDir(folder).filePath(QStringLiteral("connection-") + name + QStringLiteral(".png")));
     }
     void click(const char* outlet)
     {
@@ -1251,6 +1436,102 @@ private slots:
         // The connection's copies of what was typed are gone.
         QVERIFY(connector()->password().isEmpty());
         QVERIFY(control<QLineEdit>("loginField")->text().isEmpty());
+    }
+
+    // The window's alert reports its closing, by its button or by Escape, and only then: the login key's
+    // PIN road asks the bank once the user has read how to type the PIN, a connector's alert goes on then.
+    void anAlertGoesOnOnlyOnceTheUserClosedIt_data()
+    {
+        QTest::addColumn<bool>("pinRoad");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("PIN road, OK") << true << false;
+        QTest::newRow("PIN road, Escape") << true << true;
+        QTest::newRow("connector's alert, OK") << false << false;
+    }
+    void anAlertGoesOnOnlyOnceTheUserClosedIt()
+    {
+        QFETCH(bool, pinRoad);
+        QFETCH(bool, escape);
+        connector()->caps.loginRoad = ZVNConnectorCapabilities::LoginRoad::DonglePin;
+        connector()->dongleWanted = true;
+        connector()->dongle = true;
+        startUpload();
+        click("paneOrdersOKButton");
+        int closed = 0;
+        if (pinRoad) {
+            QTest::keyClicks(control<QLineEdit>("loginField"), QStringLiteral("anna"));
+            QTest::keyClicks(control<ZVNSecureTextField>("passwordField")->secureField(),
+                             QStringLiteral("secret"));
+            click("paneLoginAndPasswordOKButton");
+        } else {
+            manager_->showConnectorAlertThen(QStringLiteral("BCN-NETKEY"),
+                                             QStringLiteral("Confirm on the key."), [&closed] { ++closed; });
+        }
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = sheet_->findChild<QMessageBox*>(QStringLiteral("connectionSheetAlert"))));
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(), pinRoad ? QStringLiteral("Login key") : QStringLiteral("BCN-NETKEY"));
+        QCoreApplication::processEvents();
+        QVERIFY(connector()->calls.isEmpty());
+        QCOMPARE(closed, 0);
+        shot(pinRoad ? QStringLiteral("pin-alert") : QStringLiteral("connector-alert"), box);
+        if (escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        if (pinRoad)
+            QTRY_COMPARE(connector()->calls, QStringList{QStringLiteral("authRequest:anna/secret")});
+        else
+            QTRY_COMPARE(closed, 1);
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::loginPassword);
+        QVERIFY(sheet_->isVisible());
+    }
+
+    // A change of password through the window: offered once login and password are typed; afterwards the
+    // password field holds the new password the bank took, and the next login sends it.
+    void aPasswordChangeThroughTheWindow()
+    {
+        connector()->passwordChange = true;
+        startUpload();
+        click("paneOrdersOKButton");
+        auto* change = control<QPushButton>("paneLoginAndPasswordChangePasswordButton");
+        auto* login = control<QLineEdit>("loginField");
+        auto* password = control<ZVNSecureTextField>("passwordField");
+        QVERIFY(change && login && password);
+        QVERIFY(change->isVisible());
+        QVERIFY(!change->isEnabled());
+        QTest::keyClicks(login, QStringLiteral("anna"));
+        QVERIFY(!change->isEnabled());
+        QTest::keyClicks(password->secureField(), QStringLiteral("Alt-2024"));
+        QVERIFY(change->isEnabled());
+        shot(QStringLiteral("login-change-password"));
+        click("paneLoginAndPasswordChangePasswordButton");
+        QCOMPARE(connector()->calls.last(), QStringLiteral("authRequest:anna/Alt-2024"));
+        QVERIFY(connector()->wantsPasswordChanged());
+
+        manager_->goPaneNewPassword();
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::newPassword);
+        QTest::keyClicks(control<ZVNSecureTextField>("changedPasswordField")->secureField(),
+                         QStringLiteral("Neu-2025"));
+        QTest::keyClicks(control<ZVNSecureTextField>("changedPasswordField2")->secureField(),
+                         QStringLiteral("Neu-2025"));
+        shot(QStringLiteral("new-password"));
+        click("paneNewPasswordOKButton");
+        QCOMPARE(connector()->calls.last(), QStringLiteral("changePassword:Neu-2025"));
+
+        sheetTestBankTookNewPassword(*manager_, QStringLiteral("Neu-2025"));
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::loginPassword);
+        QCOMPARE(password->stringValue(), QStringLiteral("Neu-2025"));
+        QCOMPARE(login->text(), QStringLiteral("anna"));
+        QVERIFY(change->isEnabled());
+        QMessageBox* box = sheet_->findChild<QMessageBox*>(QStringLiteral("connectionSheetAlert"));
+        QVERIFY(box);
+        shot(QStringLiteral("password-changed"), box);
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        shot(QStringLiteral("login-new-password"));
+        click("paneLoginAndPasswordOKButton");
+        QCOMPARE(connector()->calls.last(), QStringLiteral("authRequest:anna/Neu-2025"));
+        QVERIFY(!connector()->wantsPasswordChanged());
     }
 
     void escapeCancelsThePaneNotTheConnection()

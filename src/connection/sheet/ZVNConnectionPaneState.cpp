@@ -120,6 +120,10 @@ const TransitionRow paneTransitionRows[] = {
     {PaneFrom::Upload, PaneEvent::UploadResultOkEnd, PaneMode::Any, PaneTo::End, nullptr},
     {PaneFrom::Connection, PaneEvent::GoLogin, PaneMode::Any, PaneTo::Pane, &PaneIds::loginPassword},
     {PaneFrom::BeforeLogin, PaneEvent::SecondFactorPane, PaneMode::Any, PaneTo::Requested, nullptr},
+    {PaneFrom::BeforeLogin, PaneEvent::NewPasswordPane, PaneMode::Any, PaneTo::Pane, &PaneIds::newPassword},
+    // A balances connection shows its result pane once the code is sent; the bank may still answer the
+    // code by wanting a new password.
+    {PaneFrom::Downloads, PaneEvent::NewPasswordPane, PaneMode::Balances, PaneTo::Pane, &PaneIds::newPassword},
     {PaneFrom::Connection, PaneEvent::DownloadResultPane, PaneMode::Any, PaneTo::Pane, &PaneIds::downloadResult},
     {PaneFrom::AfterLogin, PaneEvent::BalancesResult, PaneMode::Balances, PaneTo::Pane, &PaneIds::downloadResult},
     {PaneFrom::Connection, PaneEvent::AccountsBeforeUpload, PaneMode::Upload, PaneTo::Pane, &PaneIds::accountsBeforeUpload},
@@ -202,6 +206,7 @@ QString ZVNConnectionPaneState::eventName(ZVNConnectionEvent event)
     case PaneEvent::UploadResultOkEnd: return QStringLiteral("okFileUploadResult");
     case PaneEvent::GoLogin: return QStringLiteral("goPaneLoginAndPassword");
     case PaneEvent::SecondFactorPane: return QStringLiteral("second factor");
+    case PaneEvent::NewPasswordPane: return QStringLiteral("goPaneNewPassword");
     case PaneEvent::DownloadResultPane: return QStringLiteral("goPaneBalancesDownloadResult");
     case PaneEvent::BalancesResult: return QStringLiteral("displayAccountsBalances");
     case PaneEvent::AccountsBeforeUpload: return QStringLiteral("goPaneAccountsBalancesBeforeUpload");

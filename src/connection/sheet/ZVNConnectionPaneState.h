@@ -55,7 +55,8 @@ enum class ZVNConnectionEvent {
     UploadResultOkEnd,   // OK of the upload result: the sheet ends
     // A connector
     GoLogin,             // goPaneLoginAndPassword (after an error or a cancel)
-    SecondFactorPane,    // a second-factor pane, a device choice, information, new password
+    SecondFactorPane,    // a second-factor pane, a device choice, information
+    NewPasswordPane,     // goPaneNewPassword: the bank wants a new password, also in answer to the code
     DownloadResultPane,  // goPaneBalancesDownloadResult
     BalancesResult,      // displayAccountsBalances: of a balances-only connection
     AccountsBeforeUpload, // goPaneAccountsBalancesBeforeUpload, displayAccountsBalances: of an upload

@@ -41,7 +41,14 @@ public:
     virtual int selectedTableRow(const QString& outlet) const = 0;
 
     // A beep (when asked) and an alert with one OK button as a sheet on the window.
-    virtual void showAlert(const QString& title, const QString& text, bool beep) = 0;
+    void showAlert(const QString& title, const QString& text, bool beep)
+    {
+        showAlertThen(title, text, beep, {});
+    }
+    // The same; `closed` (when set) runs once the user has closed it, by its button or by Escape, never
+    // before.
+    virtual void showAlertThen(const QString& title, const QString& text, bool beep,
+                               std::function<void()> closed) = 0;
     // The sheet waiting for a hardware login key; `done` gets the button's code (1 OK, 0 cancel).
     virtual void showDongleSheet(const QString& text, std::function<void(int)> done) = 0;
     virtual void endDongleSheet(int code) = 0;

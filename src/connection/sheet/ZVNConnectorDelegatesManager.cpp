@@ -486,6 +486,11 @@ void ZVNConnectorDelegatesManager::changePassword()
     login_->changePassword();
 }
 
+void ZVNConnectorDelegatesManager::controlTextDidChange(const QString& outlet)
+{
+    login_->controlTextDidChange(outlet);
+}
+
 void ZVNConnectorDelegatesManager::okPaneLoginAndPassword2()
 {
     login_->okPaneLoginAndPassword2();
@@ -704,6 +709,12 @@ void ZVNConnectorDelegatesManager::showConnectorAlert(const QString& title, cons
     alerts_->showConnectorAlert(title, text);
 }
 
+void ZVNConnectorDelegatesManager::showConnectorAlertThen(const QString& title, const QString& text,
+                                                          std::function<void()> closed)
+{
+    alerts_->showConnectorAlertThen(title, text, std::move(closed));
+}
+
 void ZVNConnectorDelegatesManager::displayErrorMessageWithTitle(const QString& message, const QString& title)
 {
     alerts_->displayErrorMessageWithTitle(message, title);
@@ -853,6 +864,11 @@ void ZVNConnectorDelegatesManager::goPaneNewPassword()
 void ZVNConnectorDelegatesManager::refreshPaneNewPassword()
 {
     login_->refreshPaneNewPassword();
+}
+
+void ZVNConnectorDelegatesManager::putNewPasswordInPasswordField(const QString& password)
+{
+    login_->putNewPasswordInPasswordField(password);
 }
 
 void ZVNConnectorDelegatesManager::updateGetBalancesInProgressWithMessage(const QString& text)

@@ -171,6 +171,8 @@ public:
     void okPaneOrdersDownloadAccountBalances();
     void okPaneLoginAndPassword();
     void changePassword();
+    // The user changed the text of a field of the window (its outlet): the login pane's buttons follow.
+    void controlTextDidChange(const QString& outlet);
     void okPaneLoginAndPassword2();
     void okPaneInfos();
     void cancelPaneInfos();
@@ -221,6 +223,8 @@ public:
 
     // --- ZVNConnectorSheet
     void showConnectorAlert(const QString& title, const QString& text) override;
+    void showConnectorAlertThen(const QString& title, const QString& text,
+                                std::function<void()> closed) override;
     void displayErrorMessageWithTitle(const QString& message, const QString& title) override;
     void displayMessage(const QString& text) override;
     void displayInfo(const QString& text) override;
@@ -255,6 +259,7 @@ public:
     void displayFidoKey(const QString& key) override;
     void goPaneNewPassword() override;
     void refreshPaneNewPassword() override;
+    void putNewPasswordInPasswordField(const QString& password) override;
     void updateGetBalancesInProgressWithMessage(const QString& text) override;
     void goPaneBalancesDownloadResult() override;
     void goPaneAccountsBalancesBeforeUpload() override;

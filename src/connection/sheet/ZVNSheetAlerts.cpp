@@ -33,7 +33,15 @@ void ZVNSheetAlerts::displayErrorMessageForIdentifierMessage(const QString& iden
 
 void ZVNSheetAlerts::showConnectorAlert(const QString& title, const QString& message)
 {
-    course_.hop([this, title, message] { course_.showAlert(title, message, true); });
+    showConnectorAlertThen(title, message, {});
+}
+
+void ZVNSheetAlerts::showConnectorAlertThen(const QString& title, const QString& message,
+                                            std::function<void()> closed)
+{
+    course_.hop([this, title, message, closed = std::move(closed)] {
+        course_.showAlert(title, message, true, closed);
+    });
 }
 
 void ZVNSheetAlerts::displayErrorMessageWithTitle(const QString& message, const QString& title)

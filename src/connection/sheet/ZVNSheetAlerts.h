@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QVariantMap>
+#include <functional>
 
 class QString;
 class ZVNSheetCourse;
@@ -14,6 +15,9 @@ public:
     void displayMessageForInfo(const QVariantMap& info);
     void displayErrorMessageForIdentifierMessage(const QString& identifier, const QString& message);
     void showConnectorAlert(const QString& title, const QString& text);
+    // The connector's alert; `closed` runs once the user has closed it (nothing when the connection ended
+    // meanwhile).
+    void showConnectorAlertThen(const QString& title, const QString& text, std::function<void()> closed);
     void displayErrorMessageWithTitle(const QString& message, const QString& title);
     void displayMessage(const QString& text);
     void displayInfo(const QString& text);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPainter>
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -20,6 +21,7 @@ bool courseIsConnectorEvent(ZVNConnectionEvent event)
     switch (event) {
     case ZVNConnectionEvent::GoLogin:
     case ZVNConnectionEvent::SecondFactorPane:
+    case ZVNConnectionEvent::NewPasswordPane:
     case ZVNConnectionEvent::DownloadResultPane:
     case ZVNConnectionEvent::BalancesResult:
     case ZVNConnectionEvent::AccountsBeforeUpload:
@@ -238,10 +240,21 @@ QString ZVNSheetCourse::masked(const QString& text) const
     return masker.masked(text);
 }
 
-void ZVNSheetCourse::showAlert(const QString& title, const QString& text, bool beep)
+void ZVNSheetCourse::showAlert(const QString& title, const QString& text, bool beep,
+                               std::function<void()> closed)
 {
-    if (view_)
-        view_->showAlert(masked(title), masked(text), beep);
+    if (!view_)
+        return;
+    if (closed) {
+        // What waits for the alert belongs to the connection it was shown in: closed after that
+        // connection ended, it does nothing.
+        const quint64 shownIn = number();
+        closed = [this, alive = QPointer<QObject>(&owner_), shownIn, closed = std::move(closed)] {
+            if (alive && shownIn == number())
+                closed();
+        };
+    }
+    view_->showAlertThen(masked(title), masked(text), beep, std::move(closed));
 }
 
 void ZVNSheetCourse::setMessage(const QString& outlet, const QString& text)

@@ -76,7 +76,9 @@ public:
     // those the connector knows (password, codes, tokens) and those typed in the sheet's password and
     // code fields that the connector has not been given yet.
     QString masked(const QString& text) const;
-    void showAlert(const QString& title, const QString& text, bool beep);
+    // `closed` (when set) runs once the user has closed the alert, while the connection it was shown in
+    // still goes on.
+    void showAlert(const QString& title, const QString& text, bool beep, std::function<void()> closed = {});
     void setMessage(const QString& outlet, const QString& text);
     void setRichMessage(const QString& outlet, const QString& html);
     // The status pictures of the result panes: a ring while the exchange runs, a tick when it is over.

@@ -285,6 +285,12 @@ void ZVNSheetLogin::changePassword()
     followLoginRoad(true);
 }
 
+void ZVNSheetLogin::controlTextDidChange(const QString& outlet)
+{
+    if (outlet == QLatin1String("loginField") || outlet == QLatin1String("passwordField"))
+        showHideChangePasswordButton();
+}
+
 void ZVNSheetLogin::followLoginRoad(bool changingPassword)
 {
     if (!course_.connector() || course_.currentPane() != Panes::loginPassword)
@@ -356,18 +362,23 @@ void ZVNSheetLogin::loginDonglePinRoad()
         course_.showAlert(QString(), course_.connector()->noDongleMessage(), true);
         return;
     }
-    course_.showAlert(course_.connector()->enterPinInDongleTitle(),
-                      course_.connector()->enterPinInDongleMessage(), true);
     noteTypedLogin();
     if (!internetReachable()) {
         sheet_.displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNNoInternetError")}});
         return;
     }
     course_.enable(QStringLiteral("paneLoginAndPasswordOKButton"), false);
-    course_.connector()->setLoginID(course_.text(QStringLiteral("loginField")));
-    course_.connector()->setPassword(course_.text(QStringLiteral("passwordField")));
+    ZVNConnector* connector = course_.connector();
+    connector->setLoginID(course_.text(QStringLiteral("loginField")));
+    connector->setPassword(course_.text(QStringLiteral("passwordField")));
     course_.animate(QStringLiteral("paneLoginAndPasswordProgress"), true);
-    course_.connector()->authRequest();
+    // The key asks for its PIN as soon as the bank is asked: the login waits until the user has read
+    // how to type it and closed the alert.
+    course_.showAlert(
+        connector->enterPinInDongleTitle(), connector->enterPinInDongleMessage(), true, [this, connector] {
+            if (course_.connector() == connector && course_.currentPane() == Panes::loginPassword)
+                connector->authRequest();
+        });
 }
 
 void ZVNSheetLogin::loginSecondPaneRoad()
@@ -477,8 +488,31 @@ void ZVNSheetLogin::storeWantsMobileIDConnection(int tag)
 void ZVNSheetLogin::goPaneNewPassword()
 {
     course_.hop([this] {
-        if (course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::newPassword))
+        if (course_.move(ZVNConnectionEvent::NewPasswordPane))
             refreshPaneLoginAndPassword();
+    });
+}
+
+void ZVNSheetLogin::putNewPasswordInPasswordField(const QString& password)
+{
+    course_.hop([this, password] {
+        ZVNConnector* connector = course_.connector();
+        if (!connector || !course_.view() || course_.currentPane() != Panes::loginPassword)
+            return;
+        if (course_.text(QStringLiteral("loginField")).isEmpty())
+            course_.setText(QStringLiteral("loginField"), connector->loginID());
+        course_.setText(QStringLiteral("passwordField"), password);
+        // Remembering stays the choice made for the login that changed the password: ticked when that
+        // login is remembered. The keyring still holds the old password; the new one replaces it only
+        // once a login with it gets through (rememberTypedLogin), so a password the bank did not take
+        // after all never replaces one it takes.
+        const QString remembered =
+            passwords_ ? passwords_->loginForBankIbanLoginNumber(connector->bank(), connector->iban(), 1)
+                       : QString();
+        course_.view()->setControlChecked(QStringLiteral("shouldRememberPasswordCheckBox"),
+                                          !remembered.isEmpty() &&
+                                              remembered == course_.text(QStringLiteral("loginField")));
+        showHideChangePasswordButton();
     });
 }
 

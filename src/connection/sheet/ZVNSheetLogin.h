@@ -33,11 +33,16 @@ public:
     void cancelPaneLoginAndPassword();
     void okPaneLoginAndPassword();
     void changePassword();
+    // The change of password is offered only while the login and the password field hold text.
+    void controlTextDidChange(const QString& outlet);
     void okPaneLoginAndPassword2();
     void okPaneInfos();
     void cancelPaneInfos();
     void goPaneNewPassword();
     void refreshPaneNewPassword();
+    // After a change of password the bank accepted: the login pane holds the new password for the next
+    // login.
+    void putNewPasswordInPasswordField(const QString& password);
     void okPaneNewPassword();
     void cancelPaneNewPassword();
     void storeWantsDongleConnection(bool wants);

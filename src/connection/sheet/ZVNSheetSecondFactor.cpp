@@ -142,6 +142,9 @@ void ZVNSheetSecondFactor::goPaneSecureOTP()
         course_.setText(QStringLiteral("paneSecureIdentyKeyLabel"),
                         localizedMiscString(QStringLiteral("labelOTP")));
         clearSecureField();
+        // The pane may come back after a code the bank refused, its OK and cancel still disabled.
+        course_.enable(QStringLiteral("paneSecureIdentyKeyOKButton"), true);
+        course_.enable(QStringLiteral("paneSecureIdentyKeyCancelButton"), true);
     });
 }
 
@@ -219,6 +222,12 @@ void ZVNSheetSecondFactor::sendSecureCode(const QString& code, bool qrPane)
         course_.animate(QStringLiteral("paneSecureQRCodeProgress"), true);
     else
         animatePaneSecureProgress(true);
+    prepareBalancesResultPane();
+    course_.connector()->login();
+}
+
+void ZVNSheetSecondFactor::prepareBalancesResultPane()
+{
     if (course_.balancesOnly()) {
         course_.enable(QStringLiteral("paneBalanceResultOKButton"), false);
         course_.animate(QStringLiteral("paneBalanceResultProgress"), true);
@@ -229,7 +238,23 @@ void ZVNSheetSecondFactor::sendSecureCode(const QString& code, bool qrPane)
                                      ZVNSheetCourse::statusImage(false));
     }
     course_.move(ZVNConnectionEvent::SecondFactorOk);
-    course_.connector()->login();
+}
+
+void ZVNSheetSecondFactor::sendOneTimeCodeHoldingPane(const QString& code)
+{
+    ZVNConnector* connector = course_.connector();
+    if (code.isEmpty()) {
+        connector->displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNSecureNeeded"), QString());
+        return;
+    }
+    course_.enable(QStringLiteral("paneSecureIdentyKeyOKButton"), false);
+    course_.enable(QStringLiteral("paneSecureIdentyKeyCancelButton"), false);
+    // A change of password goes on from this pane to the new-password pane: the result pane would be
+    // one the course cannot leave for it.
+    if (!connector->wantsPasswordChanged())
+        prepareBalancesResultPane();
+    connector->setSecure(code);
+    connector->login();
 }
 
 void ZVNSheetSecondFactor::okPaneSecureChallenge()
@@ -249,7 +274,11 @@ void ZVNSheetSecondFactor::okPaneSecureQRCode()
 
 void ZVNSheetSecondFactor::okPaneSecureIdentyKey()
 {
-    sendSecureCode(course_.text(QStringLiteral("secureIdentyKeyField")), false);
+    const QString code = course_.text(QStringLiteral("secureIdentyKeyField"));
+    if (course_.connector() && course_.connector()->capabilities().oneTimeCodeHoldsPane)
+        sendOneTimeCodeHoldingPane(code);
+    else
+        sendSecureCode(code, false);
 }
 
 void ZVNSheetSecondFactor::cancelPaneSecureChallenge()

@@ -53,6 +53,10 @@ public:
 
 private:
     void sendSecureCode(const QString& code, bool qrPane);
+    // The road of a connector whose one-time code's pane waits as it stands (capabilities).
+    void sendOneTimeCodeHoldingPane(const QString& code);
+    // A balances connection shows its result pane, waiting for the statements; the course moves on.
+    void prepareBalancesResultPane();
     void confirmPaymentsWithCode(const QString& field, const QString& okButton, const QString& progress);
 
     ZVNSheetCourse& course_;

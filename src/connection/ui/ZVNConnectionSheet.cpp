@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
@@ -306,6 +307,16 @@ void ZVNConnectionSheet::buildPages(QWidget* ordersList)
         connect(okButton, &QPushButton::clicked, this, [m] { m->okPaneLoginAndPassword(); });
         connect(cancelButton, &QPushButton::clicked, this, [m] { m->cancelPaneLoginAndPassword(); });
         connect(change, &QPushButton::clicked, this, [m] { m->changePassword(); });
+        // The password field empties itself when it goes, possibly after the manager.
+        const QPointer<ZVNConnectorDelegatesManager> typing(m);
+        connect(login, &QLineEdit::textChanged, this, [typing] {
+            if (typing)
+                typing->controlTextDidChange(QStringLiteral("loginField"));
+        });
+        connect(password, &ZVNSecureTextField::textChanged, this, [typing] {
+            if (typing)
+                typing->controlTextDidChange(QStringLiteral("passwordField"));
+        });
         makePage(Panes::loginPassword, QStringLiteral("bankLogoViewLoginAndPassword"), sheetText("loginTitle"), body,
                  cancelButton, okButton, sheetProgress(QStringLiteral("paneLoginAndPasswordProgress")), {change});
     }
@@ -686,7 +697,8 @@ int ZVNConnectionSheet::selectedTableRow(const QString& outlet) const
     return table->selectedItems().first()->row();
 }
 
-void ZVNConnectionSheet::showAlert(const QString& title, const QString& text, bool beep)
+void ZVNConnectionSheet::showAlertThen(const QString& title, const QString& text, bool beep,
+                                       std::function<void()> closed)
 {
     if (beep)
         QApplication::beep();
@@ -696,6 +708,8 @@ void ZVNConnectionSheet::showAlert(const QString& title, const QString& text, bo
     connectionSheetPlainInformativeText(box, text);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    if (closed)
+        connect(box, &QMessageBox::finished, this, [closed = std::move(closed)](int) { closed(); });
     box->open();
 }
 

@@ -50,7 +50,8 @@ public:
     void focusControl(const QString& outlet) override;
     void setTableRows(const QString& outlet, const QList<QStringList>& rows) override;
     int selectedTableRow(const QString& outlet) const override;
-    void showAlert(const QString& title, const QString& text, bool beep) override;
+    void showAlertThen(const QString& title, const QString& text, bool beep,
+                       std::function<void()> closed) override;
     void showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done) override;
     void showDongleSheet(const QString& text, std::function<void(int)> done) override;
     void endDongleSheet(int code) override;

@@ -173,6 +173,14 @@ public:
     QString infoNumbersKey() const;
     bool wantsInfos() const;
     bool enablesPasswordChange() const override { return bank_.enablesPasswordChange; }
+    // The one-time code's pane waits as it stands while the bank checks the code: a change of password
+    // goes on from there to the new-password pane.
+    ZVNConnectorCapabilities capabilities() const override
+    {
+        ZVNConnectorCapabilities capabilities;
+        capabilities.oneTimeCodeHoldsPane = true;
+        return capabilities;
+    }
     bool mayLog() const override { return false; }
     bool wantsCamt053Downloads() const override { return false; }
     // The reader of one answer (one class serves every bank).
