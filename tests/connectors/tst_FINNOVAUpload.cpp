@@ -11,6 +11,7 @@
 #include "binder/ZVNDocument.h"
 #include "connectors/finnova/ZVNConnectorFINNOVA.h"
 #include "database/ZVNDocumentsManager.h"
+#include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "model/MyAccount.h"
@@ -19,6 +20,7 @@
 #include "paymentfiles/ZVNPain001.h"
 #include "paymentfiles/ZVNPaymentsParser.h"
 #include "platform/Decimal.h"
+#include "rules/AccountRules.h"
 #include "statements/iso20022/ZVNPain002Parser.h"
 
 #include <QDir>
@@ -37,6 +39,13 @@ const QString finupload_host = QStringLiteral("ebanking.finnova-upload.test");
 const QString finupload_functionPath = QStringLiteral("/ebanking/extInterface.file");
 const QString finupload_iban = QStringLiteral("CH5604835012345678009");
 const QString finupload_contract = QStringLiteral("40711");
+
+// The account rules the Downloads tree needs to name an account's folder.
+class FinuploadAccountRules : public AccountRulesProvider
+{
+public:
+    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
+};
 
 // A bank of the platform at the peer's host name, counting its logoffs.
 class FinuploadBank : public ZVNConnectorFINNOVA
@@ -111,6 +120,7 @@ class TestFINNOVAUpload : public QObject
     FinuploadOrders orders_;
     ZVNPaymentsParser parser_;
     zvtest::ConnectorsPeerRun run_;
+    FinuploadAccountRules rules_;
     std::unique_ptr<FinuploadBank> connector_;
 
     static ZVNFINNOVABank bankRow()
@@ -265,6 +275,7 @@ class TestFINNOVAUpload : public QObject
 private slots:
     void initTestCase()
     {
+        AccountRulesProvider::install(&rules_);
         ZVNPain001::installAsPain001Writer();
         makeBinderAndFile();
         peer_.setHostNames({finupload_host});
@@ -278,6 +289,7 @@ private slots:
         zvtest::ConnectorsPeerRun::leaveNetwork();
         ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
         Pain001WriterInterface::install(nullptr);
+        AccountRulesProvider::install(nullptr);
     }
 
     void init()
@@ -453,7 +465,7 @@ private slots:
         uploadAndCheck({{QStringLiteral("answer"), tags}}, title, detail.isNull() ? QStringLiteral("") : detail, accepted, 5);
 
         const QStringList filed = QDir(downloadsFolder()).entryList(QDir::Files);
-        QCOMPARE(filed.size(), 1);
+        QVERIFY2(filed.size() == 1, qPrintable(run_.logText()));
         const QString path = downloadsFolder() + QLatin1Char('/') + filed.first();
         QCOMPARE(finupload_read(path), report.toUtf8());
         ZVNPain002Parser reader(ZVNISO20022Parser::Source::xmlFilePath(path, QStringLiteral("BCN")));
