@@ -6,6 +6,7 @@
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
+#include "PaymentsUploadFixture.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -63,44 +64,9 @@ public:
     }
 };
 
-// The orders list of one payment file made by the pain.001 writer once: the same bytes at every call, so
-// that what arrives can be compared with them; it counts the finalisations asked of it.
-class FinuploadOrders : public ZVNOrdersListSource
-{
-public:
-    std::shared_ptr<PaymentsFile> file;
-    QByteArray bytes;
-    int finalized = 0;
-
-    QVariantMap selectedOrdersSummary() const override
-    {
-        return {{QStringLiteral("orderName"), QStringLiteral("Household")},
-                {QStringLiteral("pain001AdviceType"), 3}};
-    }
-    QString selectedPain001FileName() const override { return file ? file->fileName() : QString(); }
-    QString selectedPain001FileString(QString* = nullptr) const override { return QString::fromUtf8(bytes); }
-    QByteArray selectedPain001FileData(QString* = nullptr) const override { return bytes; }
-    QString writeSelectedPain001FileIntoFolder(const QString&, QString* = nullptr) const override { return {}; }
-    int selectedPain001AdviceType() const override { return 3; }
-    bool selectedWantsPain001ExpressHandling() const override { return false; }
-    bool selectedWantsPain001BatchBooking() const override { return false; }
-    QString selectedMyIban() const override { return finupload_iban; }
-    std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const override { return file; }
-    void finalizeOrders(const QList<std::shared_ptr<PaymentsOrder>>&) override { ++finalized; }
-    void removePaymentsFileOfSelectedOrder() override {}
-};
-
 QString finupload_misc(const char* key)
 {
     return localizedMiscString(QString::fromLatin1(key));
-}
-
-// The pane's rich text as the user reads it.
-QString finupload_shown(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    return document.toPlainText();
 }
 
 QByteArray finupload_read(const QString& path)
@@ -117,7 +83,7 @@ class TestFINNOVAUpload : public QObject
 
     zvtest::HttpsPeer peer_;
     zvtest::ConnectorSheetRecorder sheet_;
-    FinuploadOrders orders_;
+    zvtest::UploadOrders orders_;
     ZVNPaymentsParser parser_;
     zvtest::ConnectorsPeerRun run_;
     FinuploadAccountRules rules_;
@@ -141,40 +107,11 @@ class TestFINNOVAUpload : public QObject
         QDir(currentDatabasePath()).removeRecursively();
         QVERIFY(manager.createEmptyDatabase(QStringLiteral("Upload")));
         ZVNData& data = manager.currentDocument()->zvnData();
-        auto account = MyAccount::create();
-        account->setMyAccountName(QStringLiteral("Main"));
-        account->setMyClearing(QStringLiteral("766"));
-        account->setMyAccount(QStringLiteral("12345678009"));
-        account->setMyIBAN(finupload_iban);
-        account->setMyName(QStringLiteral("Bäckerei Müller"));
-        account->setMyTelebankingContract(finupload_contract);
         data.allMyAccounts().clear();
-        data.allMyAccounts().append(account);
-        data.indexMyAccounts(data.allMyAccounts());
-        auto payment = Entry::create<PaymentCH>();
-        payment->setBeneficiary(QStringLiteral("Société Générale Zürich"));
-        payment->setBenName(QStringLiteral("Société Générale Zürich"));
-        payment->setBenZip(QStringLiteral("8001"));
-        payment->setBenCity(QStringLiteral("Zürich"));
-        payment->setBenAccount(QStringLiteral("CH5300700001234567890"));
-        payment->setBenClearing(QStringLiteral("700"));
-        payment->setBankName(QStringLiteral("Zürcher Kantonalbank"));
-        payment->setBankZip(QStringLiteral("8010"));
-        payment->setBankCity(QStringLiteral("Zürich"));
-        payment->setAmount(*Decimal::fromString(QStringLiteral("1250.40")));
-        payment->setMyAccountName(QStringLiteral("Main"));
-        payment->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
-        payment->debitPaymentWithMyAccount(account.get());
-        payment->setMyIBAN(account->myIBAN());
-        payment->setIsExportable(true);
-        payment->updateStatus();
-        data.addPayment(payment);
-        parser_.setupWithZvnDataOverridesWantsUpload(&data, false);
-        orders_.file = parser_.paymentsFileForContractWantsUpload(finupload_contract, false);
-        QVERIFY(orders_.file);
+        zvtest::addUploadAccountAndPayment(data, QStringLiteral("766"), finupload_iban, finupload_contract);
+        orders_.iban = finupload_iban;
         QString error;
-        orders_.bytes = orders_.file->fileString(&error).toUtf8();
-        QVERIFY2(!orders_.bytes.isEmpty(), qPrintable(error));
+        QVERIFY2(orders_.makeFile(data, parser_, finupload_contract, &error), qPrintable(error));
     }
 
     FinuploadBank& newConnector()
@@ -256,7 +193,7 @@ class TestFINNOVAUpload : public QObject
         connector.uploadPaymentsFileImmediately();
         const QString result = waitForResult();
         QVERIFY2(result.endsWith(accepted ? QStringLiteral("/YES") : QStringLiteral("/NO")), qPrintable(result));
-        const QString shown = finupload_shown(result.section(QLatin1Char('/'), 0, -2));
+        const QString shown = zvtest::uploadShown(result.section(QLatin1Char('/'), 0, -2));
         if (detail.isNull()) {
             QVERIFY2(shown.startsWith(title + QLatin1Char('\n')), qPrintable(shown));
             QVERIFY2(shown.endsWith(QStringLiteral("\n\n") + finupload_misc("clxPain001UploadCheckEBankingFirst")),
@@ -321,6 +258,8 @@ private slots:
         orders_.bytes.replace("Societe Generale Zuerich", "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale Z\xc3\xbcrich");
         uploadAndCheck({}, finupload_misc("successfullPain001UploadTitle"), finupload_misc("FINNOVADtaResultTitleNoMessage"),
                        true, 5);
+        if (QTest::currentTestFailed())
+            return;
 
         const QList<zvtest::RecordedRequest> uploads = requestsOf(QStringLiteral("SENDPAIN001"));
         QCOMPARE(uploads.size(), 1);
@@ -351,14 +290,8 @@ private slots:
                                     boundary + "--\r\n";
         QCOMPARE(upload.body, expected);
 
-        QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("received.xml")));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(upload.parts[4].content) > 0);
-        file.close();
-        QProcess xmllint;
-        xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, file.fileName()});
-        QVERIFY(xmllint.waitForFinished(30000));
-        QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+        const QString problem = zvtest::uploadSchemaProblem(upload.parts[4].content, schema);
+        QVERIFY2(problem.isNull(), qPrintable(problem));
     }
 
     // Every verdict of the bank without a report: success only on I0000 and I1002 (and on I0000 to the
@@ -424,6 +357,8 @@ private slots:
         QFETCH(int, logType);
         QFETCH(QStringList, signatures);
         uploadAndCheck(answer, title, detail, accepted, logType);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(this->signatures(), signatures);
         QCOMPARE(requestsOf(QStringLiteral("SENDPAIN001")).size(), 1);
     }
@@ -463,6 +398,8 @@ private slots:
         if (!refusedList.isEmpty())
             tags.insert(QStringLiteral("ERRZLGLIST"), refusedList);
         uploadAndCheck({{QStringLiteral("answer"), tags}}, title, detail.isNull() ? QStringLiteral("") : detail, accepted, 5);
+        if (QTest::currentTestFailed())
+            return;
 
         const QStringList filed = QDir(downloadsFolder()).entryList(QDir::Files);
         QVERIFY2(filed.size() == 1, qPrintable(run_.logText()));
