@@ -15,6 +15,7 @@
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentCH.h"
 #include "paymentfiles/ZVNOrdersListSource.h"

@@ -19,7 +19,8 @@ statements) and the upload (pain.001 and its verdict). Route keys are documented
 # with STATUS E9999 and an ERR_MSG that names the difference. The files received are kept in the peer's
 # state "finnovaUploadFiles" (their bytes as Base64, in order).
 # DTASIGN and LOGOFF are url-encoded forms in Windows-1252 (read with parse_qsl(encoding="cp1252")); the
-# signatures received are kept in the state "finnovaSignatures".
+# signatures received are kept in the state "finnovaSignatures". Any other function goes to the downloads
+# block's handler when the module has one.
 #
 # Route keys (every one optional):
 #     answer   the tags of the SENDPAIN001 answer, name -> text (STATUS, ERR_MSG, INFO_MSG, ERRZLGLIST, FILE,
@@ -89,4 +90,9 @@ def upload(request, state):
         return _upload_answer(route.get("sign"))
     if function == "LOGOFF":
         return _upload_answer({"STATUS": "I0000"})
+    # The other functions of a session (statements, e-documents) go to the downloads block when it is here,
+    # so one route serves a whole connection.
+    downloads = globals().get("downloads")
+    if downloads is not None:
+        return downloads(request, state)
     return _upload_answer({"STATUS": "E9999", "ERR_MSG": "unknown function %s" % function})
