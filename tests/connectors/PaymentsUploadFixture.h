@@ -40,6 +40,17 @@ public:
         return !bytes.isEmpty();
     }
 
+    // The writer spells its texts in the Swiss character set; a name with letters beyond ASCII, as the set
+    // allows them, must reach the bank as it stands. Puts such a name into the file (false when the file
+    // names no such beneficiary).
+    bool spellBeneficiaryBeyondAscii()
+    {
+        if (!bytes.contains("Societe Generale Zuerich"))
+            return false;
+        bytes.replace("Societe Generale Zuerich", "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale Z\xc3\xbcrich");
+        return true;
+    }
+
     QVariantMap selectedOrdersSummary() const override
     {
         return {{QStringLiteral("orderName"), QStringLiteral("Household")},

@@ -162,12 +162,9 @@ private slots:
     void bodyAsTheBankReadsIt()
     {
         ZV_REQUIRE_SHARED(schema, "data/samples/xsd/pain.001.001.03.ch.02.xsd");
-        // The writer spells its texts in the Swiss character set; a name with letters beyond ASCII, as
-        // the set allows them, must reach the bank as they stand.
-        QVERIFY(orders_.bytes.contains("Societe Generale Zuerich"));
         const QByteArray written = orders_.bytes;
         const auto restore = qScopeGuard([this, written] { orders_.bytes = written; });
-        orders_.bytes.replace("Societe Generale Zuerich", "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale Z\xc3\xbcrich");
+        QVERIFY(orders_.spellBeneficiaryBeyondAscii());
         QVERIFY(peer_.setRoutes(routes({})));
         auto connector = newConnector();
         connector->uploadPaymentsFileImmediately();

@@ -253,10 +253,9 @@ private slots:
     void bodyAsTheBankReadsIt()
     {
         ZV_REQUIRE_SHARED(schema, "data/samples/xsd/pain.001.001.03.ch.02.xsd");
-        QVERIFY(orders_.bytes.contains("Societe Generale Zuerich"));
         const QByteArray written = orders_.bytes;
         const auto restore = qScopeGuard([this, written] { orders_.bytes = written; });
-        orders_.bytes.replace("Societe Generale Zuerich", "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale Z\xc3\xbcrich");
+        QVERIFY(orders_.spellBeneficiaryBeyondAscii());
         uploadAndCheck({}, finupload_misc("successfullPain001UploadTitle"), finupload_misc("FINNOVADtaResultTitleNoMessage"),
                        true, 5);
         if (QTest::currentTestFailed())
