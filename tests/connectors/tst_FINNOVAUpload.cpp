@@ -363,6 +363,41 @@ private slots:
         QCOMPARE(requestsOf(QStringLiteral("SENDPAIN001")).size(), 1);
     }
 
+    // An upload that cannot be made as the bank must read it is not sent at all: no file to send, or a
+    // contract the bank's code page cannot write (it would reach the bank altered). The pane says so and
+    // the orders stay current.
+    void nothingSent_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QString>("contract");
+        QTest::newRow("no payments file") << false << finupload_contract;
+        QTest::newRow("contract beyond the code page") << true << QStringLiteral("Ł40711");
+    }
+    void nothingSent()
+    {
+        QFETCH(bool, withFile);
+        QFETCH(QString, contract);
+        QVERIFY(peer_.setRoutes(routes({})));
+        const QByteArray written = orders_.bytes;
+        const auto restore = qScopeGuard([this, written] { orders_.bytes = written; });
+        if (!withFile)
+            orders_.bytes.clear();
+        FinuploadBank& connector = newConnector();
+        auto account = MyAccount::create();
+        account->setMyIBAN(finupload_iban);
+        account->setMyTelebankingContract(contract);
+        connector.setMyAccount(account);
+        connector.uploadPaymentsFileImmediately();
+        const QString result = waitForResult();
+        QVERIFY2(result.endsWith(QStringLiteral("/NO")), qPrintable(result));
+        QVERIFY(zvtest::uploadShown(result).startsWith(finupload_misc("unsuccessfullPain001UploadTitle")));
+        QCOMPARE(orders_.finalized, 0);
+        QVERIFY(!connector.paymentsUploadSucceeded());
+        QCoreApplication::processEvents();
+        QCOMPARE(requestsOf(QStringLiteral("SENDPAIN001")).size(), 0);
+        QCOMPARE(peer_.requests().size(), 0);
+    }
+
     // A pain.002 report in the answer's FILE: its last group status decides (a rejected file is refused
     // under I0000), its sentence is the title, and the report is filed in the account's Downloads folder,
     // where the status reader finds what it says.
