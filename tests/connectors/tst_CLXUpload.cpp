@@ -5,6 +5,7 @@
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
+#include "PaymentsUploadFixture.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "connection/ZVNBankConnectionLog.h"
@@ -43,44 +44,9 @@ public:
     double timeoutInterval() const override { return timeout; }
 };
 
-// The orders list of one payment file made by the pain.001 writer once: the same bytes at every call, so
-// that what arrives can be compared with them; it counts the finalisations asked of it.
-class UploadOrders : public ZVNOrdersListSource
-{
-public:
-    std::shared_ptr<PaymentsFile> file;
-    QByteArray bytes;
-    int finalized = 0;
-
-    QVariantMap selectedOrdersSummary() const override
-    {
-        return {{QStringLiteral("orderName"), QStringLiteral("Household")},
-                {QStringLiteral("pain001AdviceType"), 3}};
-    }
-    QString selectedPain001FileName() const override { return file ? file->fileName() : QString(); }
-    QString selectedPain001FileString(QString* = nullptr) const override { return QString::fromUtf8(bytes); }
-    QByteArray selectedPain001FileData(QString* = nullptr) const override { return bytes; }
-    QString writeSelectedPain001FileIntoFolder(const QString&, QString* = nullptr) const override { return {}; }
-    int selectedPain001AdviceType() const override { return 3; }
-    bool selectedWantsPain001ExpressHandling() const override { return false; }
-    bool selectedWantsPain001BatchBooking() const override { return false; }
-    QString selectedMyIban() const override { return QStringLiteral("CH5604835012345678009"); }
-    std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const override { return file; }
-    void finalizeOrders(const QList<std::shared_ptr<PaymentsOrder>>&) override { ++finalized; }
-    void removePaymentsFileOfSelectedOrder() override {}
-};
-
 QString upload_misc(const char* key)
 {
     return localizedMiscString(QString::fromLatin1(key));
-}
-
-// The pane's rich text as the user reads it: the title, then the detail, line by line.
-QString upload_shown(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    return document.toPlainText();
 }
 
 // Whether the pane's rich text sets its title in bold.
@@ -99,7 +65,7 @@ class TestCLXUpload : public QObject
 
     zvtest::HttpsPeer peer_;
     zvtest::ConnectorSheetRecorder sheet_;
-    UploadOrders orders_;
+    zvtest::UploadOrders orders_;
     std::shared_ptr<ZVNData> binder_;
     ZVNPaymentsParser parser_;
     zvtest::ConnectorsPeerRun run_;
@@ -108,39 +74,11 @@ class TestCLXUpload : public QObject
     void makeFile()
     {
         binder_ = std::make_shared<ZVNData>();
-        auto account = MyAccount::create();
-        account->setMyAccountName(QStringLiteral("Main"));
-        account->setMyClearing(QStringLiteral("4835"));
-        account->setMyAccount(QStringLiteral("12345678009"));
-        account->setMyIBAN(QStringLiteral("CH5604835012345678009"));
-        account->setMyName(QStringLiteral("Bäckerei Müller"));
-        account->setMyTelebankingContract(QStringLiteral("K1"));
-        binder_->allMyAccounts().append(account);
-        binder_->indexMyAccounts(binder_->allMyAccounts());
-        auto payment = Entry::create<PaymentCH>();
-        payment->setBeneficiary(QStringLiteral("Société Générale Zürich"));
-        payment->setBenName(QStringLiteral("Société Générale Zürich"));
-        payment->setBenZip(QStringLiteral("8001"));
-        payment->setBenCity(QStringLiteral("Zürich"));
-        payment->setBenAccount(QStringLiteral("CH5300700001234567890"));
-        payment->setBenClearing(QStringLiteral("700"));
-        payment->setBankName(QStringLiteral("Zürcher Kantonalbank"));
-        payment->setBankZip(QStringLiteral("8010"));
-        payment->setBankCity(QStringLiteral("Zürich"));
-        payment->setAmount(*Decimal::fromString(QStringLiteral("1250.40")));
-        payment->setMyAccountName(QStringLiteral("Main"));
-        payment->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
-        payment->debitPaymentWithMyAccount(account.get());
-        payment->setMyIBAN(account->myIBAN());
-        payment->setIsExportable(true);
-        payment->updateStatus();
-        binder_->addPayment(payment);
-        parser_.setupWithZvnDataOverridesWantsUpload(binder_.get(), false);
-        orders_.file = parser_.paymentsFileForContractWantsUpload(QStringLiteral("K1"), false);
-        QVERIFY(orders_.file);
+        zvtest::addUploadAccountAndPayment(*binder_, QStringLiteral("4835"), QStringLiteral("CH5604835012345678009"),
+                                           QStringLiteral("K1"));
+        orders_.iban = QStringLiteral("CH5604835012345678009");
         QString error;
-        orders_.bytes = orders_.file->fileString(&error).toUtf8();
-        QVERIFY2(!orders_.bytes.isEmpty(), qPrintable(error));
+        QVERIFY2(orders_.makeFile(*binder_, parser_, QStringLiteral("K1"), &error), qPrintable(error));
     }
 
     std::unique_ptr<UploadTestBank> newConnector()
@@ -224,12 +162,9 @@ private slots:
     void bodyAsTheBankReadsIt()
     {
         ZV_REQUIRE_SHARED(schema, "data/samples/xsd/pain.001.001.03.ch.02.xsd");
-        // The writer spells its texts in the Swiss character set; a name with letters beyond ASCII, as
-        // the set allows them, must reach the bank as they stand.
-        QVERIFY(orders_.bytes.contains("Societe Generale Zuerich"));
         const QByteArray written = orders_.bytes;
         const auto restore = qScopeGuard([this, written] { orders_.bytes = written; });
-        orders_.bytes.replace("Societe Generale Zuerich", "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale Z\xc3\xbcrich");
+        QVERIFY(orders_.spellBeneficiaryBeyondAscii());
         QVERIFY(peer_.setRoutes(routes({})));
         auto connector = newConnector();
         connector->uploadPaymentsFileImmediately();
@@ -253,14 +188,8 @@ private slots:
         QCOMPARE(upload.header("Accept-Charset"), QByteArray("ISO-8859-1,utf-8;q=0.7,*;q=0.7"));
         QCOMPARE(upload.header("Accept-Language"), QByteArray("fr,fr-fr;q=0.8,en-us;q=0.5,en;q=0.3"));
 
-        QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("received.xml")));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(upload.parts[0].content) > 0);
-        file.close();
-        QProcess xmllint;
-        xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, file.fileName()});
-        QVERIFY(xmllint.waitForFinished(30000));
-        QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+        const QString problem = zvtest::uploadSchemaProblem(upload.parts[0].content, schema);
+        QVERIFY2(problem.isNull(), qPrintable(problem));
     }
 
     // Every answer of the bank: the pane's text (word for word, as rich text with the bank's texts
@@ -332,7 +261,7 @@ private slots:
         QVERIFY2(result.endsWith(accepted ? QStringLiteral("/YES") : QStringLiteral("/NO")), qPrintable(result));
         const QString html = result.section(QLatin1Char('/'), 0, -2);
         QVERIFY(upload_titleIsBold(html));
-        const QString shown = upload_shown(html);
+        const QString shown = zvtest::uploadShown(html);
         if (detail.isNull()) {
             // The exchange's own failure text, then the warning that the bank may hold the file.
             QVERIFY2(shown.startsWith(title + QLatin1Char('\n')), qPrintable(shown));

@@ -154,6 +154,14 @@ public:
         const QString& errorMessage, const QString& infoMessage,
         const QList<ZVNFINNOVARefusedPayment>& paymentsWithErrors);
     static QString messageWithPaymentsWithErrors(const QList<ZVNFINNOVARefusedPayment>& paymentsWithErrors);
+    // The multipart form of the upload: FUNCTION, BANK, LANGUAGE, CONTRACT, then FILE with the pain.001's
+    // bytes as the writer made them. Empty (with the reason, when there is one) when there is nothing to
+    // send or a plain field holds a character the bank's code page lacks.
+    QByteArray pain001UploadBody(QString* problem) const;
+    // Files a pain.002 report the answer carries in the account's Downloads folder.
+    void storePain002OfAnswer(const ZVNXMLParserFINNOVA& parser);
+    // Ends the upload: the bank log, the logoff, the pane's text, the orders finalised only when accepted.
+    void finishUpload(const QString& title, const QString& detail, bool accepted, qint64 logType);
 
     // --- Banks
     const ZVNFINNOVABank& finnovaBank() const { return bank_; }

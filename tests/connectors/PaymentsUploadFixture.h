@@ -1,0 +1,130 @@
+// What the connectors' payments-upload tests share: the orders list of one pain.001 file made by the
+// writer once (the same bytes at every call, so that what arrives can be compared with them; it counts
+// the finalisations asked of it), the one payment that file holds, the check of a received file against
+// the Swiss schema, and the upload pane's rich text as the user reads it.
+#pragma once
+
+#include "binder/ZVNData.h"
+#include "model/MyAccount.h"
+#include "model/kinds/PaymentCH.h"
+#include "paymentfiles/ZVNOrdersListSource.h"
+#include "paymentfiles/ZVNPaymentsParser.h"
+#include "platform/Decimal.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+namespace zvtest {
+
+class UploadOrders : public ZVNOrdersListSource
+{
+public:
+    std::shared_ptr<PaymentsFile> file;
+    QByteArray bytes;
+    QString iban;
+    int finalized = 0;
+
+    // The file of the contract's payments, made once by the parser set up on the binder; false (and why)
+    // when the writer makes none.
+    bool makeFile(ZVNData& data, ZVNPaymentsParser& parser, const QString& contract, QString* error)
+    {
+        parser.setupWithZvnDataOverridesWantsUpload(&data, false);
+        file = parser.paymentsFileForContractWantsUpload(contract, false);
+        if (!file) {
+            *error = QStringLiteral("no payments file for the contract");
+            return false;
+        }
+        bytes = file->fileString(error).toUtf8();
+        return !bytes.isEmpty();
+    }
+
+    // The writer spells its texts in the Swiss character set; a name with letters beyond ASCII, as the set
+    // allows them, must reach the bank as it stands. Puts such a name into the file (false when the file
+    // names no such beneficiary).
+    bool spellBeneficiaryBeyondAscii()
+    {
+        if (!bytes.contains("Societe Generale Zuerich"))
+            return false;
+        bytes.replace("Societe Generale Zuerich", "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale Z\xc3\xbcrich");
+        return true;
+    }
+
+    QVariantMap selectedOrdersSummary() const override
+    {
+        return {{QStringLiteral("orderName"), QStringLiteral("Household")},
+                {QStringLiteral("pain001AdviceType"), 3}};
+    }
+    QString selectedPain001FileName() const override { return file ? file->fileName() : QString(); }
+    QString selectedPain001FileString(QString* = nullptr) const override { return QString::fromUtf8(bytes); }
+    QByteArray selectedPain001FileData(QString* = nullptr) const override { return bytes; }
+    QString writeSelectedPain001FileIntoFolder(const QString&, QString* = nullptr) const override { return {}; }
+    int selectedPain001AdviceType() const override { return 3; }
+    bool selectedWantsPain001ExpressHandling() const override { return false; }
+    bool selectedWantsPain001BatchBooking() const override { return false; }
+    QString selectedMyIban() const override { return iban; }
+    std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const override { return file; }
+    void finalizeOrders(const QList<std::shared_ptr<PaymentsOrder>>&) override { ++finalized; }
+    void removePaymentsFileOfSelectedOrder() override {}
+};
+
+// An own account ("Main") with one exportable payment of 1250.40 to a beneficiary in Zürich, both added to
+// the binder.
+inline std::shared_ptr<MyAccount> addUploadAccountAndPayment(ZVNData& data, const QString& clearing,
+                                                             const QString& iban, const QString& contract)
+{
+    auto account = MyAccount::create();
+    account->setMyAccountName(QStringLiteral("Main"));
+    account->setMyClearing(clearing);
+    account->setMyAccount(QStringLiteral("12345678009"));
+    account->setMyIBAN(iban);
+    account->setMyName(QStringLiteral("Bäckerei Müller"));
+    account->setMyTelebankingContract(contract);
+    data.allMyAccounts().append(account);
+    data.indexMyAccounts(data.allMyAccounts());
+    auto payment = Entry::create<PaymentCH>();
+    payment->setBeneficiary(QStringLiteral("Société Générale Zürich"));
+    payment->setBenName(QStringLiteral("Société Générale Zürich"));
+    payment->setBenZip(QStringLiteral("8001"));
+    payment->setBenCity(QStringLiteral("Zürich"));
+    payment->setBenAccount(QStringLiteral("CH5300700001234567890"));
+    payment->setBenClearing(QStringLiteral("700"));
+    payment->setBankName(QStringLiteral("Zürcher Kantonalbank"));
+    payment->setBankZip(QStringLiteral("8010"));
+    payment->setBankCity(QStringLiteral("Zürich"));
+    payment->setAmount(*Decimal::fromString(QStringLiteral("1250.40")));
+    payment->setMyAccountName(QStringLiteral("Main"));
+    payment->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+    payment->debitPaymentWithMyAccount(account.get());
+    payment->setMyIBAN(account->myIBAN());
+    payment->setIsExportable(true);
+    payment->updateStatus();
+    data.addPayment(payment);
+    return account;
+}
+
+// The pane's rich text as the user reads it: the title, then the detail, line by line.
+inline QString uploadShown(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+// Null when xmllint finds the file valid against the schema, else its complaint.
+inline QString uploadSchemaProblem(const QByteArray& content, const QString& schema)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("received.xml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QStringLiteral("the received file could not be written");
+    file.close();
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, file.fileName()});
+    if (!xmllint.waitForFinished(30000))
+        return QStringLiteral("xmllint did not finish");
+    return xmllint.exitCode() == 0 ? QString() : QString::fromLocal8Bit(xmllint.readAllStandardError());
+}
+
+} // namespace zvtest
