@@ -1,13 +1,17 @@
 // The AVALOQ login against the local peer (tests/peers/avaloq_login.py): the requests of every step, the
 // roads to the Cronto and SMS panes, the platform's refusals with their texts, the logoff that ends every
 // failed login, the XSRF token, and the KBTG bank's constants.
+#include "../connection/ConnectionSheetFakeView.h"
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
+#include "MemoryKeychain.h"
 #include "TestMain.h"
 #include "connection/ZVNBankConnectionLog.h"
 #include "connection/ZVNConnectorMessages.h"
 #include "connection/ZVNEDocumentRules.h"
+#include "connection/ZVNPasswordManager.h"
+#include "connection/sheet/ZVNConnectionPaneState.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNConnectorTable.h"
 #include "connectors/ZVNBankConnectors.h"
@@ -90,6 +94,14 @@ public:
             connector->logoffIfNeededAfterGoingPaneLoginAndPassword();
         }
     }
+};
+
+// The connection window, keeping the images it shows.
+class avqcore_View : public zvtest::ConnectionSheetFakeView
+{
+public:
+    QHash<QString, QImage> images;
+    void setImage(const QString& outlet, const QImage& image) override { images[outlet] = image; }
 };
 
 // The KBTG connector with a time-out a test can shorten.
@@ -443,6 +455,56 @@ private slots:
                 secrets << QString::fromLatin1(it.value());
         }
         verifyNoSecretShown(secrets);
+    }
+
+    // The application's sheet with the bank's registered connector: the Cronto image in the QR pane, the
+    // code typed there refused by the platform, its text shown, back on the login pane, and the logout
+    // sent from there carries the platform's token.
+    void refusedCodeThroughTheSheet()
+    {
+        QJsonObject settings;
+        settings.insert(QStringLiteral("image"), avqcore_png(QSize(6, 4), Qt::darkGreen));
+        QVERIFY(peer_.setRoutes(avqcore_routes(settings)));
+        registerBankConnectors();
+        avqcore_View view;
+        MemoryKeychain keyring;
+        ZVNConnectorDelegatesManager manager;
+        manager.setView(&view);
+        manager.setInternetReachable([] { return true; });
+        manager.setPasswordManager(std::make_shared<ZVNPasswordManager>());
+        ZVNConnector* connector = manager.connectorForClassName(QStringLiteral("ZVNConnectorKBTG"));
+        QVERIFY(connector);
+        auto account = std::make_shared<MyAccount>();
+        account->setMyIBAN(QStringLiteral("CH9300784000000000001"));
+        account->setMyTelebankingContract(QStringLiteral("4711"));
+        connector->setupWithMyAccount(account, true);
+        manager.setIsGetBalancesOnly(true);
+        manager.setCurrentConnector(connector);
+        manager.goPaneLoginAndPassword();
+        view.texts[QStringLiteral("loginField")] = QStringLiteral("4711");
+        view.texts[QStringLiteral("passwordField")] = QStringLiteral("secret");
+        manager.okPaneLoginAndPassword();
+        QVERIFY(
+            QTest::qWaitFor([&] { return manager.currentPane() == ZVNConnectionPanes::secureQrCode; }, 8000));
+        QCOMPARE(view.images.value(QStringLiteral("qrCodeView")).size(), QSize(6, 4));
+        QVERIFY(requestsTo(QStringLiteral("/"), "DELETE").isEmpty());
+
+        view.texts[QStringLiteral("secureQRCodeField")] = QStringLiteral("999999");
+        manager.okPaneSecureQRCode();
+        QVERIFY(QTest::qWaitFor([&] { return manager.currentPane() == ZVNConnectionPanes::loginPassword; },
+                                8000));
+        QVERIFY(QTest::qWaitFor([&] { return !requestsTo(QStringLiteral("/"), "DELETE").isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !connector->hasUrlSession(); }, 8000));
+        const auto logout = requestsTo(QStringLiteral("/"), "DELETE");
+        QCOMPARE(logout.size(), 1);
+        QVERIFY(!logout.first().cookies().value("XSRF-TOKEN").isEmpty());
+        QCOMPARE(logout.first().header("X-XSRF-TOKEN"), logout.first().cookies().value("XSRF-TOKEN"));
+        QString shown;
+        for (const auto& alert : view.alerts)
+            shown += alert.text;
+        QVERIFY2(shown.contains(localizedMiscString(QStringLiteral("AVALOQ-CRONTO_OTP_WRONG"))),
+                 qPrintable(shown));
+        QVERIFY(!shown.contains(QStringLiteral("999999")));
     }
 
     // The bank's constants: its URLs on the configured host, German downloads whatever the interface
