@@ -515,6 +515,8 @@ private slots:
         QVERIFY(ZVNConnectorDelegatesManager::hasConnectorFactory(QStringLiteral("ZVNConnectorKBTG")));
         QCOMPARE(ZVNConnectorTable::classNameForShortName(QStringLiteral("KBTG")),
                  QStringLiteral("ZVNConnectorKBTG"));
+        QCOMPARE(ZVNConnectorTable::classNameForClearingHead(QStringLiteral("784")),
+                 QStringLiteral("ZVNConnectorKBTG"));
         QCOMPARE(&ZVNConnectorKBTG::eDocumentRules(), &ZVNEDocumentRulesKBTG::rules());
 
         ZVNConnectorKBTG bank;
