@@ -18,6 +18,7 @@
 #include "connectors/avaloq/ZVNConnectorAVALOQ.h"
 #include "foundation/Localization.h"
 #include "foundation/ServiceHosts.h"
+#include "foundation/ZVNDebugLogManager.h"
 #include "model/MyAccount.h"
 #include "platform/HttpSession.h"
 
@@ -27,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -109,7 +111,9 @@ class avqcore_Bank : public ZVNConnectorKBTG
 {
 public:
     double timeout = 180.0;
+    bool log = false; // the debug log, which the bank itself never writes
     double timeoutInterval() const override { return timeout; }
+    bool mayLog() const override { return log; }
 };
 
 } // namespace
@@ -254,7 +258,11 @@ private slots:
         QFETCH(QString, pane);
         QFETCH(QString, codePath);
         QVERIFY(peer_.setRoutes(avqcore_routes(settings)));
+        QTemporaryDir folder;
+        const QString debugFile = folder.filePath(QStringLiteral("debug.log"));
+        qputenv(ZVNDebugLogManager::switchVariable(), QFile::encodeName(debugFile));
         avqcore_Bank& connector = connect();
+        connector.log = true;
         connector.authRequest();
         QVERIFY2(waitForStepEnd(), qPrintable(sheet_.calls.join(" | ")));
         QCOMPARE(sheet_.calls.last(), pane);
@@ -304,8 +312,18 @@ private slots:
         QCOMPARE(avqcore_header(own, "X-XSRF-TOKEN"), cookie);
         QCOMPARE(access.first().cookies().value("XSRF-TOKEN"),
                  QByteArray()); // none before the platform set one
-        verifyNoSecretShown({QStringLiteral("secret"), QStringLiteral("123456"), QString::fromLatin1(cookie),
-                             QString::fromLatin1(logout.cookies().value("SESSION"))});
+        qunsetenv(ZVNDebugLogManager::switchVariable());
+        const QStringList secrets = {QStringLiteral("secret"), QStringLiteral("123456"),
+                                     QString::fromLatin1(cookie),
+                                     QString::fromLatin1(logout.cookies().value("SESSION"))};
+        verifyNoSecretShown(secrets);
+        // Forced on, the debug log has every exchange, and no secret of the session either.
+        QFile file(debugFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString debug = QString::fromUtf8(file.readAll());
+        QVERIFY(debug.contains(QStringLiteral("Login with OTP request")));
+        for (const QString& secret : secrets)
+            QVERIFY2(!debug.contains(secret), qPrintable(secret));
     }
 
     // The platform's refusals, one row each: the step's error type and the text the user reads (the
