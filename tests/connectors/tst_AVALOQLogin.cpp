@@ -2,6 +2,7 @@
 // roads to the Cronto and SMS panes, the platform's refusals with their texts, the logoff that ends every
 // failed login, the XSRF token, and the KBTG bank's constants.
 #include "../connection/ConnectionSheetFakeView.h"
+#include "CLXPictures.h"
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
@@ -40,15 +41,10 @@ QJsonObject avqcore_settings(const char* json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
+// A challenge image as the platform sends it: PNG bytes as Base64 text.
 QString avqcore_png(QSize size, Qt::GlobalColor color)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(clxtest::pngBytes(size, color).toBase64());
 }
 
 QByteArray avqcore_header(const HttpRequest& request, const QByteArray& name)
