@@ -344,13 +344,15 @@ private slots:
             << "secret" << none << 180.0 << step1 << "?";
         QTest::newRow("step 1 with other codes")
             << avqcore_settings(
-                   R"({"answers": {"access": {"status": 403, "json": {"errors": [ {"code": "USER_LOCKED", "id": "x-7", "status": 403}, {"code": "MAINTENANCE", "status": "busy"}, {"id": 3}]}}}})")
+                   R"({"answers": {"access": {"status": 403, "json": {"errors": [ {"code": "USER_LOCKED", "id": "x-7", "status": 403}, {"code": "MAINTENANCE", "status": "busy"}, {"id": 3}, {"code": "UNSPECIFIED", "id": "u", "status": 4.5e+30}]}}}})")
             << "4711"
             << "secret" << none << 180.0 << step1
             << QStringLiteral(
                    "Errors:\n\nCode:   USER_LOCKED (%1)\nID:     x-7\nStatus: 403\n\n"
-                   "Code:   MAINTENANCE\nID:     ?\nStatus: busy\n\nCode:   ?\nID:     ?\nStatus: ?\n\n")
-                   .arg(localizedMiscString(QStringLiteral("AVALOQ-USER_LOCKED")));
+                   "Code:   MAINTENANCE\nID:     ?\nStatus: busy\n\nCode:   ?\nID:     ?\nStatus: ?\n\n"
+                   "Code:   UNSPECIFIED (%2)\nID:     u\nStatus: 4.5e+30\n\n")
+                   .arg(localizedMiscString(QStringLiteral("AVALOQ-USER_LOCKED")),
+                        localizedMiscString(QStringLiteral("AVALOQ-UNSPECIFIED")));
         QTest::newRow("step 1 NOT_AUTHORIZED without meta")
             << avqcore_settings(
                    R"({"answers": {"access": {"status": 401, "json": {"errors": [ {"code": "NOT_AUTHORIZED", "id": "n-1", "status": 401}]}}}})")
@@ -412,7 +414,6 @@ private slots:
         QTest::newRow("no contract") << QJsonObject() << ""
                                      << "secret" << none << 180.0 << ""
                                      << "";
-        // Last: the silent answer comes after the time-out, when the next rows' bank would already run.
         QTest::newRow("step 1 time-out")
             << avqcore_settings(R"({"delay": 1})") << "4711"
             << "secret" << none << 0.4 << step1 << localizedMiscString(QStringLiteral("clxLoginTimedOut"));
@@ -426,11 +427,17 @@ private slots:
         QFETCH(double, timeout);
         QFETCH(QString, type);
         QFETCH(QString, message);
-        // The peer's delay applies to the first route (the access step) only.
+        // A delay makes the access step a silent plain answer (one that, late, changes no state of the
+        // bank the next test talks to); the other steps answer at once.
         QJsonArray routes = avqcore_routes(settings);
-        for (qsizetype i = 1; i < routes.size(); ++i) {
+        for (qsizetype i = 0; i < routes.size(); ++i) {
             QJsonObject route = routes.at(i).toObject();
-            route.remove(QStringLiteral("delay"));
+            if (i == 0 && route.contains(QStringLiteral("delay"))) {
+                route.remove(QStringLiteral("handler"));
+                route.insert(QStringLiteral("body"), QStringLiteral("{}"));
+            } else {
+                route.remove(QStringLiteral("delay"));
+            }
             routes[i] = route;
         }
         QVERIFY(peer_.setRoutes(routes));

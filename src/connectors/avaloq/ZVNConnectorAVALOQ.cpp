@@ -18,7 +18,10 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QNetworkCookie>
+
+#include <cmath>
 
 namespace {
 
@@ -33,10 +36,12 @@ QString avqcore_valueText(const QVariant& value)
     case QMetaType::QString:
         return value.toString();
     case QMetaType::Double: {
+        // A whole number within 64 bits as such; any other number (a fraction, a huge value) in its
+        // shortest exact form.
         const double number = value.toDouble();
-        if (number == double(qint64(number)))
+        if (std::isfinite(number) && std::abs(number) < 9.0e18 && number == std::trunc(number))
             return QString::number(qint64(number));
-        return QString::number(number, 'g', 17);
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
     case QMetaType::Int:
     case QMetaType::UInt:
