@@ -414,6 +414,9 @@ private slots:
         QTest::newRow("no contract") << QJsonObject() << ""
                                      << "secret" << none << 180.0 << ""
                                      << "";
+        QTest::newRow("no password") << QJsonObject() << "4711"
+                                     << "" << none << 180.0 << ""
+                                     << "";
         QTest::newRow("step 1 time-out")
             << avqcore_settings(R"({"delay": 1})") << "4711"
             << "secret" << none << 0.4 << step1 << localizedMiscString(QStringLiteral("clxLoginTimedOut"));
@@ -526,6 +529,16 @@ private slots:
         QVERIFY2(shown.contains(localizedMiscString(QStringLiteral("AVALOQ-CRONTO_OTP_WRONG"))),
                  qPrintable(shown));
         QVERIFY(!shown.contains(QStringLiteral("999999")));
+
+        // The user tries again from the login pane: a new session, the image again, no token of the old one.
+        view.texts[QStringLiteral("loginField")] = QStringLiteral("4711");
+        view.texts[QStringLiteral("passwordField")] = QStringLiteral("secret");
+        manager.okPaneLoginAndPassword();
+        QVERIFY(
+            QTest::qWaitFor([&] { return manager.currentPane() == ZVNConnectionPanes::secureQrCode; }, 8000));
+        const auto accesses = requestsTo(QStringLiteral("/applications/tkb-offline-tool/access/"));
+        QCOMPARE(accesses.size(), 2);
+        QVERIFY(accesses.last().cookies().isEmpty());
     }
 
     // The bank's constants: its URLs on the configured host, German downloads whatever the interface
