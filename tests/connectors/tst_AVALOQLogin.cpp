@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -54,6 +55,22 @@ QByteArray avqcore_header(const HttpRequest& request, const QByteArray& name)
             return value;
     }
     return QByteArray();
+}
+
+// The interface language a test forces, and its restoring.
+std::optional<QByteArray> avqcore_language()
+{
+    if (!qEnvironmentVariableIsSet("ZOLVAN_LANGUAGE"))
+        return std::nullopt;
+    return qgetenv("ZOLVAN_LANGUAGE");
+}
+
+void avqcore_restoreLanguage(const std::optional<QByteArray>& previous)
+{
+    if (previous)
+        qputenv("ZOLVAN_LANGUAGE", *previous);
+    else
+        qunsetenv("ZOLVAN_LANGUAGE");
 }
 
 // The login routes of the KBTG bank, each with the same settings.
@@ -459,7 +476,10 @@ private slots:
         QCOMPARE(sheet_.alerts.size(), 1);
         if (type.isEmpty()) {
             QCOMPARE(sheet_.alerts.first().title, localizedAlertString(QStringLiteral("55a")));
-            QCOMPARE(sheet_.alerts.first().text, localizedErrorString(QStringLiteral("160")));
+            const QString missing =
+                localizedStringFromTable(QStringLiteral("LocalizedErrorStrings"), QStringLiteral("160"));
+            QVERIFY(missing.contains(QLatin1Char(' '))); // the text, not its bare key
+            QCOMPARE(sheet_.alerts.first().text, missing);
             QVERIFY(requestsTo(QStringLiteral("/password/check/")).isEmpty());
         } else {
             const ZVNConnectorMessage expected =
@@ -541,6 +561,40 @@ private slots:
         QVERIFY(accesses.last().cookies().isEmpty());
     }
 
+    // The platform's twelve refusal codes have our text in each language of the interface; any other code
+    // stays as the platform wrote it.
+    void platformCodeTexts()
+    {
+        const QStringList codes = {"USERNAME_PASSWORD_WRONG",
+                                   "MTAN_OTP_WRONG",
+                                   "CRONTO_OTP_WRONG",
+                                   "AUTHENTICATION_FAILED",
+                                   "USER_LOCKED",
+                                   "USER_NOT_FOUND",
+                                   "USER_INVALID",
+                                   "TOKEN_WRONG",
+                                   "TOKEN_WRONG_TRY_AGAIN",
+                                   "TOKEN_EXPIRED",
+                                   "CREDENTIAL_NOT_ASSIGNED",
+                                   "UNSPECIFIED"};
+        const std::optional<QByteArray> previousLanguage = avqcore_language();
+        QHash<QString, QSet<QString>> texts; // code -> its texts in the four languages
+        for (const QString& language : interfaceLanguageCodes()) {
+            qputenv("ZOLVAN_LANGUAGE", language.toLatin1());
+            for (const QString& code : codes) {
+                const QString text = ZVNConnectorAVALOQ::localizedErrorMessageForCode(code);
+                QVERIFY2(text != code && !text.contains(code),
+                         qPrintable(language + QLatin1Char('/') + code));
+                texts[code].insert(text);
+            }
+            QCOMPARE(ZVNConnectorAVALOQ::localizedErrorMessageForCode(QStringLiteral("NOT_AUTHORIZED")),
+                     QStringLiteral("NOT_AUTHORIZED"));
+        }
+        avqcore_restoreLanguage(previousLanguage);
+        for (const QString& code : codes)
+            QVERIFY2(texts.value(code).size() >= 3, qPrintable(code)); // not one language's text for all
+    }
+
     // The bank's constants: its URLs on the configured host, German downloads whatever the interface
     // speaks, 180 s for every request, its e-document rules, and its registration under its class name.
     void kbtgBank()
@@ -561,9 +615,10 @@ private slots:
         QCOMPARE(request.idleTimeoutMs, 180000);
         QCOMPARE(avqcore_header(request, "User-Agent"), QByteArray("Zolvan"));
         QCOMPARE(bank.language(), QStringLiteral("de"));
+        const std::optional<QByteArray> previousLanguage = avqcore_language();
         qputenv("ZOLVAN_LANGUAGE", "fr");
         const QString french = bank.language();
-        qunsetenv("ZOLVAN_LANGUAGE");
+        avqcore_restoreLanguage(previousLanguage);
         QCOMPARE(french, QStringLiteral("de"));
         QCOMPARE(bank.authURL().toString(),
                  QStringLiteral(

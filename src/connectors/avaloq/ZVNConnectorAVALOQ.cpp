@@ -254,7 +254,7 @@ QByteArray ZVNConnectorAVALOQ::login2PostDataGetError(QString* error) const
 {
     if (currentLoginContract().isEmpty() || password().isEmpty()) {
         if (error)
-            *error = localizedErrorString(QStringLiteral("160"));
+            *error = localizedStringFromTable(QStringLiteral("LocalizedErrorStrings"), QStringLiteral("160"));
         return QByteArray();
     }
     // QJsonObject keeps its keys sorted: "password" before "username".
@@ -313,7 +313,7 @@ QString ZVNConnectorAVALOQ::localizedErrorMessageForCode(const QString& code)
                                       QStringLiteral("UNSPECIFIED")};
     if (!known.contains(code))
         return code;
-    return localizedMiscString(QStringLiteral("AVALOQ-") + code);
+    return localizedMiscString(QStringLiteral("AVALOQ-%1").arg(code));
 }
 
 QString ZVNConnectorAVALOQ::errorMessageWithErrors(const QVariantList& errors)
