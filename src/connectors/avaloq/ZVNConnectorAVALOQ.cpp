@@ -364,23 +364,22 @@ QImage ZVNConnectorAVALOQ::crontoImageWithCrontoString(const QString& crontoStri
     return ZVNChallengeImage::decode(*decoded);
 }
 
-QString ZVNConnectorAVALOQ::xsrfTokenForURL(const QUrl& url) const
+QString ZVNConnectorAVALOQ::xsrfTokenForURL(const QUrl& url)
 {
     if (!hasUrlSession())
         return QString();
-    const QList<QNetworkCookie> cookies =
-        const_cast<ZVNConnectorAVALOQ*>(this)->urlSession().cookiesForUrl(url);
+    const QList<QNetworkCookie> cookies = urlSession().cookiesForUrl(url);
     for (const QNetworkCookie& cookie : cookies) {
         if (QString::fromUtf8(cookie.name()).toUpper() == QLatin1String("XSRF-TOKEN")) {
             const QString token = QString::fromUtf8(cookie.value());
-            const_cast<ZVNConnectorAVALOQ*>(this)->addSessionSecret(token);
+            addSessionSecret(token);
             return token.isNull() ? QStringLiteral("") : token;
         }
     }
     return QString();
 }
 
-QString ZVNConnectorAVALOQ::xsrfToken() const
+QString ZVNConnectorAVALOQ::xsrfToken()
 {
     const QString token = xsrfTokenForURL(QUrl(QStringLiteral("https://") + host() + QLatin1Char('/')));
     return token.isNull() ? QStringLiteral("") : token;
