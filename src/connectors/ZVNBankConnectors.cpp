@@ -1,6 +1,7 @@
 #include "connectors/ZVNBankConnectors.h"
 
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
+#include "connectors/avaloq/ZVNConnectorAVALOQ.h"
 #include "connectors/clx/ZVNConnectorCLXBanks.h"
 #include "connectors/finnova/ZVNConnectorFINNOVA.h"
 
@@ -20,4 +21,7 @@ void registerBankConnectors()
             QStringLiteral("ZVNConnector") + bank.code,
             [bank]() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorFINNOVA>(bank); });
     }
+    ZVNConnectorDelegatesManager::registerConnectorFactory(
+        QStringLiteral("ZVNConnectorKBTG"),
+        []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorKBTG>(); });
 }
