@@ -152,6 +152,8 @@ private slots:
             if ((interface > 0 ? MyAccountBankTables::shortNameOfConnectionInterfaceID(interface)
                                : QString()) != (served ? bank.code : QString()))
                 withoutInterface << bank.code + QLatin1Char('=') + QString::number(interface);
+            else if (served && !MyAccountBankTables::banksImplementedForConnectionShortNames().contains(bank.code))
+                withoutInterface << bank.code + QStringLiteral(" not listed");
             ZVNConnector* connector = manager.connectorForClassName(className);
             QCOMPARE(connector != nullptr, served);
             if (!connector)
@@ -166,9 +168,8 @@ private slots:
             }
         }
         QCOMPARE(clientis, 25);
-        // The bank table gives ZRB (6850) and ZLB (6877) no bank group yet, as the README says: their
-        // accounts are offered no upload to the bank, though the connector is there.
-        QCOMPARE(withoutInterface.join(QLatin1Char(',')), QStringLiteral("ZRB=0,ZLB=0"));
+        // Every bank with an address is reached from its accounts, and named as one with a connection.
+        QCOMPARE(withoutInterface.join(QLatin1Char(',')), QString());
     }
 
     void longNames_data()

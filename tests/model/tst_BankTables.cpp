@@ -96,6 +96,8 @@ private slots:
         QTest::newRow("761") << "761" << 30;
         QTest::newRow("770") << "770" << 31;
         QTest::newRow("8440") << "8440" << 32;
+        QTest::newRow("6850") << "6850" << 41;
+        QTest::newRow("6877") << "6877" << 55;
         QTest::newRow("06 itself") << "06" << 0;
         QTest::newRow("text") << "abc" << 0;
     }
@@ -221,7 +223,7 @@ private slots:
     void listsOfBankCodes()
     {
         const QStringList implemented = MyAccountBankTables::banksImplementedForConnectionShortNames();
-        QCOMPARE(implemented.size(), 34);
+        QCOMPARE(implemented.size(), 42);
         QCOMPARE(implemented.count(QStringLiteral("UBS")), 2);
         QCOMPARE(implemented.first(), QStringLiteral("CS"));
         QVERIFY(!implemented.contains(QStringLiteral("BCGE")));

@@ -253,6 +253,8 @@ private slots:
         QTest::addColumn<QString>("bank");
         QTest::newRow("770 stored without interface") << "770" << 0LL << 31 << "BKB";
         QTest::newRow("8440 stored without interface") << "8440" << 0LL << 32 << "CLER";
+        QTest::newRow("6850 stored without interface") << "6850" << 0LL << 41 << "ZRB";
+        QTest::newRow("6877 stored without interface") << "6877" << 0LL << 55 << "ZLB";
         QTest::newRow("761 stored with its interface") << "761" << 30LL << 30 << "AKB";
     }
     void decodeReachesConnectionAddedLater()
