@@ -137,14 +137,15 @@ public:
     // The pain.001 file as a multipart post and the platform's answer on the upload pane: notifications
     // in turn, or the counts. The orders are finalised only when the platform counted at least one payment
     // and fewer in error than counted.
-    void paymentsUploadFileRequest() override;
-    QByteArray pain001UploadFileRequestMultipartFormData() const;
-    void dealPain001UploadFileResponse(const HttpResponse& response);
-
 private:
     // The result on the upload pane (a title in bold, the detail below it, every text escaped), in the
     // bank log (type 5), and as the upload's outcome.
     void showUploadResult(const QString& title, const QString& detail, bool success);
+
+public:
+    void paymentsUploadFileRequest() override;
+    QByteArray pain001UploadFileRequestMultipartFormData() const;
+    void dealPain001UploadFileResponse(const HttpResponse& response);
 
 private:
     // A failed login step: the message to the sheet, then the login pane (which sends the logoff).
