@@ -68,6 +68,10 @@ public:
     QString restBaseURLString() const;
     // A request with the platform's headers (User-Agent, JSON Content-Type, X-Same-Domain) and time-out.
     HttpRequest avaloqRequestWithURL(const QUrl& url) const;
+    // Adds "X-XSRF-TOKEN" with the session's token of the request's URL, only when the URL is https on
+    // the configured host and the bank set a token; the request is left as it is otherwise.
+    void setXsrfHeaderInRequest(HttpRequest& request);
+    bool isConfiguredHostURL(const QUrl& url) const;
     // The credentials body ({"password", "username"}, sorted keys); null with the error's text when the
     // contract or the password is empty.
     QByteArray login2PostDataGetError(QString* error) const;
@@ -148,13 +152,26 @@ public:
     void dealPain001UploadFileResponse(const HttpResponse& response);
 
 private:
-    // A failed login step: the message to the sheet, then the login pane (which sends the logoff).
+    // Bank-log type of a login that could not be sent.
+    static constexpr qint64 avqcoreLogLoginFailed = 2;
+    static QUrl avaloqURLWithText(const QString& text);
+    // "https://" + host + ":" + port + "/" + the authentication context path.
+    QString authBaseURLString() const;
+    void sendAvaloqPost(const QUrl& url, const QByteArray& body, const QString& title,
+                        void (ZVNConnectorAVALOQ::*done)(const HttpResponse&));
+    // A failed login step: the message to the user, then the login pane (which sends the logoff).
     void failLoginStep(const QString& type, const QString& message);
+    // The JSON of a login answer; false after failing the step when there is none to read.
+    bool readAnswer(const HttpResponse& response, const QString& errorType, QVariant* answer);
+    // The step the platform named next: the credentials, the Cronto image, the SMS pane, else a failure
+    // describing the answer's object.
+    void goToAuthStep(const QString& step, const QString& errorType, const QVariantMap& described);
 
     QString nextAuthStep_;
     AccountList accounts_;
     AccountList accountsToDecrement_;
     std::unique_ptr<ZVNDatesForRequests> datesForRequestsManager_;
+    bool sessionOpen_ = false; // a login began and no logoff was sent since
 };
 
 // --- KBTG
@@ -178,6 +195,11 @@ public:
     bool usesProductionURL() const { return true; }
     QString host() const override;
     bool mayLog() const override { return false; }
+    // The placeholder host until one is configured.
+    static QString defaultHost() { return QStringLiteral("kbtg.ebanking.invalid"); }
     // The e-document name rules of the bank (keywords, date, the bank's id).
     static const ZVNEDocumentRules& eDocumentRules();
+
+private:
+    QUrl configuredAddress() const;
 };
