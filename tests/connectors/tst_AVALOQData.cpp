@@ -12,6 +12,7 @@
 #include "binder/ZVNDocument.h"
 #include "connection/ZVNConnectionClock.h"
 #include "connection/ZVNDownloadsReader.h"
+#include "connection/ZVNEDocumentRules.h"
 #include "connectors/avaloq/ZVNConnectorAVALOQ.h"
 #include "database/ZVNBankEntry.h"
 #include "database/ZVNDocumentsManager.h"
@@ -36,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -334,49 +336,60 @@ private slots:
         run_.endLog();
     }
 
-    // Two statement files zipped by the platform into one answer: each is named after the request's dates
-    // ("-2" for the second), filed by the ISO manager in the folder of its own account, named under
-    // "success" by the path really written, and read into the statement store with the entries and
-    // balances the bank's reader gives for the same files read directly.
+    // Two statement files zipped by the platform into the answer for A: each is named after the request's
+    // dates ("-2" for the second), filed by the ISO manager in the folder of its own account (the second
+    // is B's), named under "success" by the path really written, and read into the statement store with
+    // the entries and balances the bank's reader gives for the same files read directly.
     void statementsOfAZipFiled()
     {
         ZV_REQUIRE_SHARED(v4, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
         ZV_REQUIRE_SHARED(multi, "data/samples/camt053/genkgo/camt053.v2.multi.statement.xml");
-        binderWithAccounts({avqdata_ibanA, avqdata_ibanNL});
-        const QJsonObject zip{{QStringLiteral("zip"), QJsonArray{v4, multi}}, {QStringLiteral("name"), QStringLiteral("camt053.zip")}};
+        // The multi-statement sample is of a Dutch account: here it is B's.
+        QFile source(multi);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray multiOfB = source.readAll().replace(avqdata_ibanNL.toLatin1(), avqdata_ibanB.toLatin1());
+        QTemporaryDir folder;
+        const QString multiPath = folder.filePath(QStringLiteral("multi.xml"));
+        QFile copy(multiPath);
+        QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(multiOfB) == multiOfB.size());
+        copy.close();
+        binderWithAccounts({avqdata_ibanA, avqdata_ibanB});
+        const QJsonObject zip{{QStringLiteral("zip"), QJsonArray{v4, multiPath}},
+                              {QStringLiteral("name"), QStringLiteral("camt053.zip")}};
         QVERIFY(peer_.setRoutes(downloadRoutes({{avqdata_ibanA, zip}})));
         runStatements(newConnector(true));
         QVERIFY2(!sheet_.called(QStringLiteral("goPaneLoginAndPassword")), qPrintable(sheet_.calls.join(' ')));
-        QVERIFY2(sheet_.lastFailure.isEmpty(), qPrintable(sheet_.lastFailure.values().join(' ')));
+        QVERIFY2(sheet_.lastFailure.isEmpty(), qPrintable(run_.logText()));
 
         // Both accounts were asked for, the last first, from about three years back to yesterday.
         const QList<QUrlQuery> queries = downloadQueries();
         QCOMPARE(queries.size(), 2);
-        QCOMPARE(queries.first().queryItemValue(QStringLiteral("accountNumber")), avqdata_ibanNL);
+        QCOMPARE(queries.first().queryItemValue(QStringLiteral("accountNumber")), avqdata_ibanB);
         QCOMPARE(queries.last().queryItemValue(QStringLiteral("accountNumber")), avqdata_ibanA);
         const QString from = now_.addSecs(-96000000).toString(QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(queries.last().queryItemValue(QStringLiteral("dateFrom")), from);
         QCOMPARE(queries.last().queryItemValue(QStringLiteral("dateTo")), QStringLiteral("2026-03-09"));
         QCOMPARE(queries.last().queryItemValue(QStringLiteral("afp-lang")), QStringLiteral("de"));
 
-        const QString stem = QStringLiteral("20260309") + from.split('-').join(QString());
-        const QStringList filed = filedIn(avqdata_ibanA) + filedIn(avqdata_ibanNL);
+        const QString stem = QStringLiteral("20260309") + QString(from).remove(QLatin1Char('-'));
+        QCOMPARE(filedIn(avqdata_ibanA).size(), 1);
+        QCOMPARE(filedIn(avqdata_ibanB).size(), 1);
+        const QStringList filed = filedIn(avqdata_ibanA) + filedIn(avqdata_ibanB);
         QCOMPARE(QSet<QString>(filed.begin(), filed.end()),
                  (QSet<QString>{stem + QStringLiteral(".xml"), stem + QStringLiteral("-2.xml")}));
-        QCOMPARE(filedIn(avqdata_ibanA).size(), 1);
         QCOMPARE(sheet_.lastSuccess.size(), 2);
         for (const QString& success : std::as_const(sheet_.lastSuccess))
             QVERIFY2(QFileInfo(success).isFile(), qPrintable(success));
         QVERIFY(logHas(3));
 
-        // The store reads the filed files as the sheet does and holds what the samples give read directly.
+        // The store reads the filed files as the sheet does and holds what the files give read directly.
         bool read = false;
         ZVNDownloadsReader::readFiles(QStringList(sheet_.lastSuccess.begin(), sheet_.lastSuccess.end()),
                                       QStringLiteral("KBTG"), this,
                                       [&read](const ZVNDownloadsReader::Result&) { read = true; });
         QVERIFY(QTest::qWaitFor([&read] { return read; }, 10000));
         QStringList stored;
-        for (const QString& iban : {avqdata_ibanA, avqdata_ibanNL})
+        for (const QString& iban : {avqdata_ibanA, avqdata_ibanB})
             for (const ZVNBankEntryPtr& entry :
                  ZVNSharedBankEntries::sharedBankEntries().bankEntriesForAccountWithAnyRepresentation(iban))
                 stored << QStringLiteral("%1 %2 %3 %4")
@@ -384,16 +397,17 @@ private slots:
                                    entry->amount().value_or(Decimal::notANumber()).toString(),
                                    entry->balance().value_or(Decimal::notANumber()).toString());
         std::sort(stored.begin(), stored.end());
-        QStringList direct = avqdata_entries(v4) + avqdata_entries(multi);
+        QStringList direct = avqdata_entries(v4) + avqdata_entries(multiPath);
         std::sort(direct.begin(), direct.end());
         QVERIFY(direct.size() > 2);
         QCOMPARE(stored, direct);
     }
 
     // One answer to the second account's request (A's; B's zip came first) and what it leaves: the chain
-    // runs on after "no data" (logged, type 9) and after an archive that cannot be unpacked (named as a
-    // failure, type 44); any other failure ends it with the download error and the login pane, and then
-    // nothing of the connection is filed, not even B's statement that had arrived.
+    // runs on after "no data" (logged, type 9), an archive that cannot be unpacked (named as a failure,
+    // type 44), a file the ISO manager refuses (type 4) and a plain XML statement (filed, type 3); any
+    // other failure ends it with the download error and the login pane, and then nothing of the
+    // connection is filed, not even B's statement that had arrived.
     void chainAnswers_data()
     {
         QTest::addColumn<QJsonObject>("answerA");
@@ -401,24 +415,41 @@ private slots:
         QTest::addColumn<qint64>("logType"); // a bank-log entry expected; 0 for none in particular
         QTest::addColumn<QString>("logText");
         QTest::addColumn<QString>("failure"); // a name under "failure"
+        QTest::addColumn<int>("filedInA");    // statement files in A's folder when the chain ran on
+        const QString stem =
+            QStringLiteral("20260309") + now_.addSecs(-96000000).toString(QStringLiteral("yyyyMMdd"));
         QTest::newRow("422 with 10547") << QJsonObject{{QStringLiteral("noData"), true}} << true << qint64(9)
-                                        << QStringLiteral("Keine Daten im angegebenen Zeitraum") << QString();
+                                        << QStringLiteral("Keine Daten im angegebenen Zeitraum") << QString() << 1;
         QTest::newRow("422 with another code")
             << QJsonObject{{QStringLiteral("status"), 422}, {QStringLiteral("code"), 10548}} << false << qint64(0)
-            << QString() << QString();
+            << QString() << QString() << 0;
         QTest::newRow("500 error page")
             << QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("body"), QStringLiteral("<html>Fehler</html>")},
                            {QStringLiteral("contentType"), QStringLiteral("text/html")}}
-            << false << qint64(0) << QString() << QString();
+            << false << qint64(0) << QString() << QString() << 0;
         QTest::newRow("empty answer") << QJsonObject{{QStringLiteral("body"), QString()}} << false << qint64(0)
-                                      << QString() << QString();
+                                      << QString() << QString() << 0;
+        QTest::newRow("time-out") << QJsonObject{{QStringLiteral("delay"), 2}} << false << qint64(0) << QString()
+                                  << QString() << 0;
         QTest::newRow("broken zip")
             << QJsonObject{{QStringLiteral("body"), QStringLiteral("PK\u0003\u0004 broken")},
                            {QStringLiteral("contentType"), QStringLiteral("application/zip")},
                            {QStringLiteral("name"), QStringLiteral("broken.zip")}}
-            << true << qint64(44) << QString() << QStringLiteral("broken.zip");
-        QTest::newRow("time-out") << QJsonObject{{QStringLiteral("delay"), 2}} << false << qint64(0) << QString()
-                                  << QString();
+            << true << qint64(44) << QString() << QStringLiteral("broken.zip") << 1;
+        QTest::newRow("a zip without a statement")
+            << QJsonObject{{QStringLiteral("members"),
+                            QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("liesmich.txt")},
+                                                   {QStringLiteral("base64"), QStringLiteral("aGFsbG8=")}}}}}
+            << true << qint64(4) << QString() << stem + QStringLiteral(".xml") << 1;
+        // A plain XML statement (not zipped) is filed under the name of the request's dates; A's folder
+        // then holds it beside B's statement (which names A's IBAN too).
+        QTest::newRow("plain XML statement")
+            << QJsonObject{{QStringLiteral("file"),
+                            zvtest::sharedDataPath(QStringLiteral("data/samples/camt053/genkgo/camt053.v2.multi.statement.xml"))},
+                           {QStringLiteral("replace"), QJsonArray{avqdata_ibanNL, avqdata_ibanA}},
+                           {QStringLiteral("contentType"), QStringLiteral("application/xml")},
+                           {QStringLiteral("name"), QStringLiteral("statement.xml")}}
+            << true << qint64(3) << QString() << QString() << 2;
     }
     void chainAnswers()
     {
@@ -427,6 +458,7 @@ private slots:
         QFETCH(qint64, logType);
         QFETCH(QString, logText);
         QFETCH(QString, failure);
+        QFETCH(int, filedInA);
         ZV_REQUIRE_SHARED(v4, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
         binderWithAccounts({avqdata_ibanA, avqdata_ibanB});
         const QJsonObject zipB{{QStringLiteral("zip"), QJsonArray{v4}}};
@@ -443,8 +475,8 @@ private slots:
             QVERIFY2(sheet_.lastFailure.contains(failure), qPrintable(sheet_.lastFailure.values().join(' ')));
         if (runsOn) {
             // B's statement (the v4 sample names A's IBAN) is filed where its account's statements go.
-            QCOMPARE(filedIn(avqdata_ibanA).size(), 1);
-            QCOMPARE(sheet_.lastSuccess.size(), 1);
+            QCOMPARE(filedIn(avqdata_ibanA).size(), filedInA);
+            QCOMPARE(sheet_.lastSuccess.size(), filedInA);
             return;
         }
         QCOMPARE(sheet_.alerts.size(), 1);
@@ -482,14 +514,16 @@ private slots:
         QVERIFY(!queries.first().hasQueryItem(QStringLiteral("accountNumber")));
         QCOMPARE(queries.first().queryItemValue(QStringLiteral("afp-lang")), QStringLiteral("de"));
         ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
-        const ZVNEDocumentPtr first = store.eDocumentForUniqueID(QStringLiteral("AVQ1_A.pdf"));
-        const ZVNEDocumentPtr second = store.eDocumentForUniqueID(QStringLiteral("AVQ2_B.pdf"));
+        const ZVNEDocumentRules& rules = ZVNEDocumentRulesKBTG::rules();
+        const ZVNEDocumentPtr first = store.eDocumentForUniqueID(rules.uniqueIDFromBankInEDocumentsFileName(nameA));
+        const ZVNEDocumentPtr second = store.eDocumentForUniqueID(rules.uniqueIDFromBankInEDocumentsFileName(nameB));
         QVERIFY(first && second);
         QCOMPARE(first->accountForBankConnectionAsDirectory(), avqdata_ibanA);
         QCOMPARE(second->accountForBankConnectionAsDirectory(), avqdata_ibanB);
         QCOMPARE(first->date().date(), QDate(2026, 1, 31));
         QCOMPARE(first->type(), 3);
         QCOMPARE(sheet_.lastFailure, QSet<QString>{QStringLiteral("Hinweis.txt")});
+        QVERIFY(logHas(42, QStringLiteral("Hinweis.txt")));
     }
 
     // The body as the platform decodes it (the standard library's email parser): the four fields in order,
@@ -499,7 +533,12 @@ private slots:
     {
         ZV_REQUIRE_SHARED(schema, "data/samples/xsd/pain.001.001.03.ch.02.xsd");
         binderWithAccounts({avqdata_ibanB});
-        QVERIFY(orders_.bytes.contains("\xc3"));
+        // The writer spells names in the Swiss character set; letters beyond ASCII, as the set allows them,
+        // must reach the platform as they stand.
+        const QByteArray written = orders_.bytes;
+        const auto restore = qScopeGuard([this, written] { orders_.bytes = written; });
+        QVERIFY(orders_.bytes.contains("Gaertnerei Zuercher"));
+        orders_.bytes.replace("Gaertnerei Zuercher", "G\xc3\xa4rtnerei Z\xc3\xbcrcher");
         const QStringList shown = upload({});
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().startsWith(QStringLiteral("YES")), qPrintable(shown.first()));

@@ -13,7 +13,7 @@ account without an answer of its own). An answer is an object, every key optiona
 
     zip         a list of local file paths, zipped (zipfile, each under its own base name) in this order
     members     a list of {"name", "base64"} zipped likewise (after the files of "zip")
-    file        one local file sent as it is
+    file        one local file sent as it is; with replace ([old, new]) that text replaced in it
     name        the suggested file name (Content-Disposition), "download.zip" by default
     contentType the answer's Content-Type ("application/zip" for a zip, "application/xml" for a file)
     noData      true: the platform's "no data for the period" answer, status 422 with the notification
@@ -101,6 +101,9 @@ def download(request, state):
     if "file" in answer:
         with open(answer["file"], "rb") as source:
             body = source.read()
+        if answer.get("replace"):
+            old, new = answer["replace"]
+            body = body.replace(old.encode("utf-8"), new.encode("utf-8"))
         name = answer.get("name", answer["file"].replace("\\", "/").rsplit("/", 1)[-1])
         return status, [["Content-Type", answer.get("contentType", "application/xml")], _disposition(name)], body
     if "bodyBase64" in answer:

@@ -302,14 +302,12 @@ namespace {
 
 // A download request of the REST service: the path's query fields each percent-encoded, the platform's
 // headers, and the session's XSRF token for that address when there is one.
-HttpRequest avqdata_downloadRequest(const ZVNConnectorAVALOQ& connector, const QString& path,
+HttpRequest avqdata_downloadRequest(ZVNConnectorAVALOQ& connector, const QString& path,
                                     const HttpFields& fields)
 {
     const QUrl url = HttpRequest::urlWithQuery(QUrl(connector.restBaseURLString() + path), fields);
     HttpRequest request = connector.avaloqRequestWithURL(url);
-    const QString token = connector.xsrfTokenForURL(url);
-    if (!token.isNull())
-        request.setHeader("X-XSRF-TOKEN", token.toUtf8());
+    connector.setXsrfHeaderInRequest(request);
     return request;
 }
 

@@ -7,6 +7,7 @@
 #include "connectors/avaloq/ZVNConnectorAVALOQ.h"
 
 #include "connection/ZVNConnectorSheet.h"
+#include "connection/ZVNContentDisposition.h"
 #include "connection/ZVNHttpStatusTexts.h"
 #include "foundation/Localization.h"
 #include "paymentfiles/ZVNOrdersListSource.h"
@@ -114,9 +115,7 @@ void ZVNConnectorAVALOQ::paymentsUploadFileRequest()
         return;
     }
     request.setHeader("Content-Type", multipartContentType());
-    const QString token = xsrfTokenForURL(url);
-    if (!token.isNull())
-        request.setHeader("X-XSRF-TOKEN", token.toUtf8());
+    setXsrfHeaderInRequest(request);
     addSensitiveDataToFileLogWithTitle(QString::fromUtf8(request.body), QStringLiteral("Upload payments body"));
     sendRequest(request, QStringLiteral("Upload payments request"),
                 [this](const HttpResponse& response) { dealPain001UploadFileResponse(response); });
@@ -168,7 +167,7 @@ void ZVNConnectorAVALOQ::dealPain001UploadFileResponse(const HttpResponse& respo
     const QVariantList notifications = answer.value(QStringLiteral("notifications")).toList();
     if (!notifications.isEmpty()) {
         // Each notification in turn on the pane (the last one stays), each message in the bank log.
-        const QString suggested = fileNameInURLResponse(response);
+        const QString suggested = ZVNContentDisposition::fileName(response.header("Content-Disposition"));
         for (const QVariant& item : notifications) {
             const QVariantMap notification = item.toMap();
             const auto field = [&notification](const char* key, const QString& missing) {
