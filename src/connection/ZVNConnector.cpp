@@ -34,8 +34,27 @@
 #include <QPointer>
 #include <QStorageInfo>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <mutex>
+#include <utility>
+
+// What a connector shares with the work it runs on workers: whether it still lives, how much of its work
+// runs, and the private folders that go once that work has ended.
+struct ZVNConnectorWorkerLink : std::enable_shared_from_this<ZVNConnectorWorkerLink>
+{
+    std::mutex mutex;
+    bool alive = true;
+    int running = 0;
+    QStringList foldersToRemove;
+
+    bool isAlive()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return alive;
+    }
+};
 
 namespace {
 
@@ -45,13 +64,23 @@ ZVNConnectorTestNetwork& connectorTestNetwork()
     return network;
 }
 
+// The link of the work of runOnWorker() that runs on this thread (none on other threads).
+thread_local ZVNConnectorWorkerLink* connectorCurrentWorkerLink = nullptr;
+
 } // namespace
 
-ZVNConnector::ZVNConnector(QObject* parent) : QObject(parent) {}
+ZVNConnector::ZVNConnector(QObject* parent)
+    : QObject(parent), workerLink_(std::make_shared<ZVNConnectorWorkerLink>())
+{}
 
 ZVNConnector::~ZVNConnector()
 {
+    {
+        const std::lock_guard<std::mutex> lock(workerLink_->mutex);
+        workerLink_->alive = false;
+    }
     killUrlSession();
+    removePrivateTemporaryDirectory();
     loginID_.clear();
     password_.clear();
     secure_.clear();
@@ -85,10 +114,13 @@ void ZVNConnector::setupWithMyAccount(const std::shared_ptr<MyAccount>& account,
     isDownloadOnly_ = isDownloadOnly;
     isoManager_ = std::make_shared<ZVNISOManager>(bank());
     currentLoginContract_ = contract;
+    // Nothing of an earlier connection is met in this one's folder.
+    removePrivateTemporaryDirectory();
 }
 
 void ZVNConnector::clear()
 {
+    removePrivateTemporaryDirectory();
     myAccount_.reset();
     isDownloadOnly_ = true;
     hasSalary_ = false;
@@ -288,7 +320,7 @@ bool ZVNConnector::launchDongleFINNOVA()
 
 void ZVNConnector::finalizeEDocuments()
 {
-    onMainThread([this] { finalizeEDocumentsNoThreadGeneric(); });
+    hopToMainThread([this] { finalizeEDocumentsNoThreadGeneric(); });
 }
 
 void ZVNConnector::finalizeEDocumentsNoThreadGeneric()
@@ -316,7 +348,7 @@ void ZVNConnector::finalizeEDocumentsNoThreadGeneric()
 
 void ZVNConnector::finalizeExport()
 {
-    onMainThread([this] {
+    hopToMainThread([this] {
         NotificationCenter::defaultCenter().post(QStringLiteral("ZVNEDocumentsListDidChangeNotification"),
                                                  nullptr, {{QStringLiteral("account"), account()}});
         NotificationCenter::defaultCenter().post(QStringLiteral("ZVNButtonBarShouldBeUptadedNotification"),
@@ -338,8 +370,10 @@ void ZVNConnector::finalizeUploadedOrders()
 
 void ZVNConnector::finalizeLogoff()
 {
-    // Whatever the login did, the session ends here with its cookies: nothing of it outlives the logoff.
+    // Whatever the login did, the session ends here with its cookies: nothing of it outlives the logoff,
+    // neither what it downloaded.
     killUrlSession();
+    removePrivateTemporaryDirectory();
 }
 
 void ZVNConnector::flagExportedOnceAccount(const QString& account)
@@ -406,7 +440,7 @@ void ZVNConnector::logBankMessageOfType(const QString& message, qint64 type)
     QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::QueuedConnection);
 }
 
-void ZVNConnector::onMainThread(std::function<void()> work)
+void ZVNConnector::hopToMainThread(std::function<void()> work)
 {
     if (MainThread::isMainThread()) {
         work();
@@ -417,6 +451,72 @@ void ZVNConnector::onMainThread(std::function<void()> work)
         if (self)
             work();
     });
+}
+
+void ZVNConnector::onMainThread(std::function<void()> work)
+{
+    if (MainThread::isMainThread()) {
+        work();
+        return;
+    }
+    ZVNConnectorWorkerLink* current = connectorCurrentWorkerLink;
+    std::shared_ptr<ZVNConnectorWorkerLink> link = current ? current->shared_from_this() : nullptr;
+    MainThread::post([link = std::move(link), work = std::move(work)] {
+        // The connector goes on the main thread, so it cannot go between this check and the work.
+        if (!link || link->isAlive())
+            work();
+    });
+}
+
+void ZVNConnector::runOnWorker(std::function<void()> work)
+{
+    std::shared_ptr<ZVNConnectorWorkerLink> link = workerLink_;
+    {
+        const std::lock_guard<std::mutex> lock(link->mutex);
+        ++link->running;
+    }
+    QThreadPool::globalInstance()->start([link, work = std::move(work)] {
+        ZVNConnectorWorkerLink* outer = connectorCurrentWorkerLink;
+        connectorCurrentWorkerLink = link.get();
+        work();
+        connectorCurrentWorkerLink = outer;
+        QStringList folders;
+        {
+            const std::lock_guard<std::mutex> lock(link->mutex);
+            if (--link->running == 0)
+                folders.swap(link->foldersToRemove);
+        }
+        for (const QString& folder : std::as_const(folders))
+            QDir(folder).removeRecursively();
+    });
+}
+
+bool ZVNConnector::workAbandoned()
+{
+    ZVNConnectorWorkerLink* current = connectorCurrentWorkerLink;
+    return current && !current->isAlive();
+}
+
+void ZVNConnector::removePrivateTemporaryDirectory()
+{
+    // A download still writing into the folder would leave its file behind, or hand over one that is gone.
+    if (urlSession_) {
+        for (const quint64 id : std::as_const(downloadIds_))
+            urlSession_->cancelDownload(id);
+    }
+    downloadIds_.clear();
+    if (privateFolder_.isEmpty())
+        return;
+    const QString folder = std::exchange(privateFolder_, QString());
+    {
+        // Work on a worker may still read or write there: the folder goes when it ends.
+        const std::lock_guard<std::mutex> lock(workerLink_->mutex);
+        if (workerLink_->running > 0) {
+            workerLink_->foldersToRemove << folder;
+            return;
+        }
+    }
+    QDir(folder).removeRecursively();
 }
 
 // --- Messages ----------------------------------------------------------------------------------------------
@@ -444,7 +544,7 @@ void ZVNConnector::displayMessageForInfo(const QVariantMap& info)
 
 void ZVNConnector::displayErrorMessageForIdentifierMessage(const QString& identifier, const QString& message)
 {
-    onMainThread([this, identifier, message] {
+    hopToMainThread([this, identifier, message] {
         displayErrorMessageForIdentifierNoThreadMessage(identifier, message);
     });
 }
@@ -480,7 +580,7 @@ void ZVNConnector::displayErrorMessageForIdentifierNoThreadMessage(const QString
 
 void ZVNConnector::displayErrorMessageForIdentifierInfo(const QString& identifier, const QVariant& info)
 {
-    onMainThread(
+    hopToMainThread(
         [this, identifier, info] { displayErrorMessageForIdentifierNoThreadInfo(identifier, info); });
 }
 

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QNetworkProxy>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSslCertificate>
 #include <QString>
@@ -31,6 +32,7 @@ class HttpSession;
 class QTimer;
 class MyAccount;
 class ZVNConnectorSheet;
+struct ZVNConnectorWorkerLink;
 class ZVNISOManager;
 class ZVNOrdersListSource;
 struct HttpRequest;
@@ -285,7 +287,32 @@ public:
     static QString pathExtensionInURLResponse(const HttpResponse& response);
     static QString fileNameInURLResponse(const HttpResponse& response);
 
+    // Sends the request on the connector's session and writes the answer's body, as it arrives, into a
+    // new partial file of the connection's private folder (privateTemporaryDirectoryPath()), bounded by
+    // maximumSize (0: the session's bound). `progress` gets the bytes written so far and the length the
+    // answer announced (-1 when none); `done` gets the answer (its body empty) and the file holding the
+    // whole body, or an empty path on any failure, when nothing of the body is left on disk. The caller
+    // moves or removes the file; whatever it leaves goes with the private folder. Logged and ended like
+    // sendRequest(): when the connection ends (endUrlSession(), killUrlSession(), clear()) the download is
+    // canceled, its partial file removed, and neither callback runs again; `done` runs on the main thread
+    // and only while the connector lives.
+    void sendDownloadRequest(const HttpRequest& request, const QString& title, qint64 maximumSize,
+                             std::function<void(qint64 received, qint64 expected)> progress,
+                             std::function<void(const HttpResponse&, const QString& filePath)> done);
+
     // --- Downloaded files
+    // The connection's own folder for what it downloads and unpacks: made on first use (mode 0700, below
+    // Temporary_Downloads, named after this process so that a run that was killed leaves folders the next
+    // start recognises), emptied at the start of each connection (setupWithMyAccount()) and removed with
+    // everything in it when the connection ends (clear(), finalizeLogoff(), destruction); work still
+    // running on a worker keeps it until it ends. Two connectors never share one. Null when the database
+    // holds no folder for it.
+    QString privateTemporaryDirectoryPath() const;
+    // Removes the private folders that connections of processes no longer running left behind (a run
+    // that was killed or crashed); those of running processes stay. Called once the connection services
+    // are installed.
+    static void sweepLeftoverPrivateTemporaryDirectories();
+    // <private folder>/<account>/EDocuments and <private folder>/<account>/CAMT053 (created).
     QString temporaryEDocumentsDownloadDirectoryPathForAccount(const QString& account) const;
     QString temporaryCAMT053DownloadDirectoryPathForAccount(const QString& account) const;
     void clearTemporaryCAMT053DownloadDirectoryPathForAccount(const QString& account) const;
@@ -540,8 +567,19 @@ public:
     qint64 initialEDocumentsToDownloadCount = 0;
     qint64 eDocumentsDownloaded = 0;
 
-    // Runs the work on the main thread: at once there, else queued (dropped when the connector is gone).
-    void onMainThread(std::function<void()> work);
+    // Runs the work on a worker thread of the application's pool (files to unpack and read, statements
+    // to file): the main thread stays free meanwhile. The work reads nothing of the connector: it takes
+    // copies of what it needs and hands its results back with onMainThread(), whose hop runs only while
+    // the connector lives. It never waits for the main thread. A connector destroyed while its work runs
+    // does not wait for it; the work may ask workAbandoned() to stop early.
+    void runOnWorker(std::function<void()> work);
+    // True inside work of runOnWorker() whose connector is gone: nobody takes its results.
+    static bool workAbandoned();
+    // Runs the work on the main thread: at once there, else queued. Called from work of runOnWorker() it
+    // needs no connector (it is static: calling it through a connector destroyed meanwhile is safe), and
+    // the queued work is dropped when that work's connector is gone by then. Other threads must keep the
+    // connector alive until the work has run.
+    static void onMainThread(std::function<void()> work);
 
     static void installTestNetwork(const ZVNConnectorTestNetwork& network);
     static ZVNConnectorTestNetwork testNetwork();
@@ -552,6 +590,23 @@ protected:
     void logEmptyImplementationIn(const char* operation) const;
 
 private:
+    struct ExchangeTicket
+    {
+        quint64 generation = 0;
+        bool ending = false;
+    };
+    // The ending rules every exchange starts with (see sendRequest()).
+    ExchangeTicket beginExchange();
+    // Hands the answer to `handler` on the main thread while the connection still waits for it; false
+    // when it was dropped (connector gone, connection ended, exchange canceled).
+    static bool deliverAnswer(const QPointer<ZVNConnector>& self, const ExchangeTicket& ticket,
+                              const HttpResponse& response, const QString& title,
+                              const std::function<void()>& handler);
+    // Ends the private folder: running downloads canceled, the folder removed now or, while work of
+    // runOnWorker() runs, when the last of it ends.
+    void removePrivateTemporaryDirectory();
+    // Queues the work on the main thread, dropped when the connector is gone by then.
+    void hopToMainThread(std::function<void()> work);
     void showMessage(const QString& title, const QString& text, qint64 type, bool shouldLog,
                      bool loginSideEffects);
     QString requestDump(const HttpRequest& request) const;
@@ -559,6 +614,9 @@ private:
     ZVNConnectorSheet* sheet_ = nullptr;
     ZVNSecretMasker masker_;
     std::unique_ptr<HttpSession> urlSession_;
+    QList<quint64> downloadIds_;                         // downloads of sendDownloadRequest() still running
+    mutable QString privateFolder_;                      // made on first use
+    std::shared_ptr<ZVNConnectorWorkerLink> workerLink_; // shared with the work of runOnWorker()
     quint64 urlGeneration_ = 0;   // advanced whenever the connection's exchanges end
     qint64 endingDeadlineMs_ = 0; // while the session ends: when it goes at the latest
     int endingExchanges_ = 0;     // exchanges sent while it ends that have not answered

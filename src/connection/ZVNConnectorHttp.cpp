@@ -17,10 +17,19 @@
 #include "platform/HttpSession.h"
 #include "platform/TextEncoding.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <limits>
+#include <signal.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -196,47 +205,87 @@ QByteArray ZVNConnector::formBody(const QList<QPair<QString, QString>>& fields,
     return HttpRequest::formBody(encoded);
 }
 
+ZVNConnector::ExchangeTicket ZVNConnector::beginExchange()
+{
+    // A new connection never travels on the session of the one that is ending, nor with its cookies.
+    if (endingDeadlineMs_ != 0 && !endingOpen_)
+        killUrlSession();
+    ExchangeTicket ticket;
+    ticket.generation = urlGeneration_;
+    ticket.ending = endingDeadlineMs_ != 0;
+    if (ticket.ending)
+        ++endingExchanges_;
+    return ticket;
+}
+
+bool ZVNConnector::deliverAnswer(const QPointer<ZVNConnector>& self, const ExchangeTicket& ticket,
+                                 const HttpResponse& response, const QString& title,
+                                 const std::function<void()>& handler)
+{
+    // A connection that ended (logoff, back to the login pane, cancel) has no one waiting for its answers,
+    // not even for one that was already on its way when it ended.
+    if (!self || ticket.generation != self->urlGeneration_ || response.error == HttpErrorKind::Canceled)
+        return false;
+    // Cookies are session secrets: whatever the bank set is masked from now on.
+    if (self->urlSession_) {
+        for (const QNetworkCookie& cookie : self->urlSession_->cookiesForUrl(response.url))
+            self->masker_.addSecretBytes(cookie.value());
+    }
+    self->setLastURLInResponse(response.url);
+    self->addUrlResponseToFileLogWithTitle(response, title);
+    // The session answers on its own thread, the connector's: the handler runs now.
+    // A logoff in several steps sends the next one from its answer, on the same session.
+    const bool wasOpen = self->endingOpen_;
+    if (ticket.ending)
+        self->endingOpen_ = true;
+    handler();
+    if (!self || ticket.generation != self->urlGeneration_)
+        return true;
+    self->endingOpen_ = wasOpen;
+    // The logoff has its answer: the session it needed goes now.
+    if (ticket.ending)
+        self->endingExchangeAnswered();
+    return true;
+}
+
 void ZVNConnector::sendRequest(const HttpRequest& request, const QString& title,
                                std::function<void(const HttpResponse&)> done)
 {
     addUrlRequestToFileLogWithTitle(request, title);
     QPointer<ZVNConnector> self(this);
-    // A new connection never travels on the session of the one that is ending, nor with its cookies.
-    if (endingDeadlineMs_ != 0 && !endingOpen_)
-        killUrlSession();
-    const quint64 generation = urlGeneration_;
-    const bool ending = endingDeadlineMs_ != 0;
-    if (ending)
-        ++endingExchanges_;
-    urlSession().send(
-        request, [self, title, generation, ending, done = std::move(done)](const HttpResponse& response) {
-            // A connection that ended (logoff, back to the login pane, cancel) has no one waiting for its
-            // answers, not even for one that was already on its way when it ended.
-            if (!self || generation != self->urlGeneration_ || response.error == HttpErrorKind::Canceled)
-                return;
-            // Cookies are session secrets: whatever the bank set is masked from now on.
-            if (self->urlSession_) {
-                for (const QNetworkCookie& cookie : self->urlSession_->cookiesForUrl(response.url))
-                    self->masker_.addSecretBytes(cookie.value());
-            }
-            self->setLastURLInResponse(response.url);
-            self->addUrlResponseToFileLogWithTitle(response, title);
-            self->onMainThread([self, generation, ending, done, response] {
-                if (!self || generation != self->urlGeneration_)
-                    return;
-                // A logoff in several steps sends the next one from its answer, on the same session.
-                const bool wasOpen = self->endingOpen_;
-                if (ending)
-                    self->endingOpen_ = true;
-                done(response);
-                if (!self || generation != self->urlGeneration_)
-                    return;
-                self->endingOpen_ = wasOpen;
-                // The logoff has its answer: the session it needed goes now.
-                if (ending)
-                    self->endingExchangeAnswered();
-            });
+    const ExchangeTicket ticket = beginExchange();
+    urlSession().send(request, [self, title, ticket, done = std::move(done)](const HttpResponse& response) {
+        deliverAnswer(self, ticket, response, title, [&done, &response] { done(response); });
+    });
+}
+
+void ZVNConnector::sendDownloadRequest(const HttpRequest& request, const QString& title, qint64 maximumSize,
+                                       std::function<void(qint64, qint64)> progress,
+                                       std::function<void(const HttpResponse&, const QString&)> done)
+{
+    addUrlRequestToFileLogWithTitle(request, title);
+    QPointer<ZVNConnector> self(this);
+    HttpDownloadOptions options;
+    options.folder = privateTemporaryDirectoryPath(); // none: the download fails before sending
+    options.maximumSize = maximumSize;
+    const ExchangeTicket ticket = beginExchange();
+    options.progress = [self, ticket, progress = std::move(progress)](qint64 received, qint64 expected) {
+        if (progress && self && ticket.generation == self->urlGeneration_)
+            progress(received, expected);
+    };
+    auto id = std::make_shared<quint64>(0);
+    *id = urlSession().download(
+        request, options,
+        [self, title, ticket, id, done = std::move(done)](const HttpResponse& response, const QString& path) {
+            if (self)
+                self->downloadIds_.removeOne(*id);
+            const bool delivered = deliverAnswer(self, ticket, response, title,
+                                                 [&done, &response, &path] { done(response, path); });
+            // A whole body nobody takes is not kept.
+            if (!delivered && !path.isEmpty())
+                QFile::remove(path);
         });
+    downloadIds_ << *id;
 }
 
 QByteArray ZVNConnector::multipartContentType()
@@ -327,36 +376,93 @@ QString ZVNConnector::fileNameInURLResponse(const HttpResponse& response)
 
 // --- Downloaded files ------------------------------------------------------------------------------------
 
-QString ZVNConnector::temporaryEDocumentsDownloadDirectoryPathForAccount(const QString& account) const
+namespace {
+
+const QLatin1String connectorPrivateFolderPrefix("connection-");
+
+// <folder>/<account>/<kind>, created; null when it cannot be.
+QString connectorAccountSubfolder(const QString& folder, const QString& account, const QString& kind)
+{
+    const QString name = plainLastPathComponent(account);
+    if (folder.isNull() || name.isNull())
+        return QString();
+    const QString path = folder + QLatin1Char('/') + name + QLatin1Char('/') + kind;
+    return QDir().mkpath(path) ? path : QString();
+}
+
+} // namespace
+
+QString ZVNConnector::privateTemporaryDirectoryPath() const
+{
+    if (!privateFolder_.isEmpty() && QFileInfo(privateFolder_).isDir())
+        return privateFolder_;
+    const QString root = temporaryDownloadsFolderPath();
+    if (root.isNull())
+        return QString();
+    // mkdtemp: a new folder of mode 0700 under a name nobody can take first.
+    QTemporaryDir folder(
+        QStringLiteral("%1/%2%3-XXXXXX")
+            .arg(root, connectorPrivateFolderPrefix, QString::number(QCoreApplication::applicationPid())));
+    if (!folder.isValid()) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("No private folder for the connection in %1: %2").arg(root, folder.errorString()),
+            "-[ZVNConnector privateTemporaryDirectoryPath]");
+        return QString();
+    }
+    folder.setAutoRemove(false);
+    privateFolder_ = folder.path();
+    return privateFolder_;
+}
+
+void ZVNConnector::sweepLeftoverPrivateTemporaryDirectories()
 {
     const QString root = temporaryDownloadsFolderPath();
-    const QString folder = plainLastPathComponent(account);
-    if (root.isNull() || folder.isNull())
-        return QString();
-    return root + QLatin1Char('/') + folder + QStringLiteral("/EDocuments");
+    if (root.isNull())
+        return;
+    static const QRegularExpression named(QStringLiteral("^connection-([0-9]{1,10})-[^/]+$"));
+    const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch match = named.match(entry.fileName());
+        if (!match.hasMatch())
+            continue;
+        bool valid = false;
+        const qint64 pid = match.captured(1).toLongLong(&valid);
+        if (!valid || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+            pid == QCoreApplication::applicationPid())
+            continue;
+        // A process that runs (or that we may not signal, but that exists) may still use its folder.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (entry.isSymLink() || !entry.isDir())
+            QFile::remove(entry.filePath());
+        else
+            QDir(entry.filePath()).removeRecursively();
+    }
+}
+
+QString ZVNConnector::temporaryEDocumentsDownloadDirectoryPathForAccount(const QString& account) const
+{
+    return connectorAccountSubfolder(privateTemporaryDirectoryPath(), account, QStringLiteral("EDocuments"));
 }
 
 QString ZVNConnector::temporaryCAMT053DownloadDirectoryPathForAccount(const QString& account) const
 {
-    const QString root = temporaryDownloadsFolderPath();
-    const QString folder = plainLastPathComponent(account);
-    if (root.isNull() || folder.isNull())
-        return QString();
-    return root + QLatin1Char('/') + folder + QStringLiteral("/CAMT053");
+    return connectorAccountSubfolder(privateTemporaryDirectoryPath(), account, QStringLiteral("CAMT053"));
 }
 
 void ZVNConnector::clearTemporaryCAMT053DownloadDirectoryPathForAccount(const QString& account) const
 {
-    const QString path = temporaryCAMT053DownloadDirectoryPathForAccount(account);
-    if (!path.isNull())
-        QDir(path).removeRecursively();
+    const QString name = plainLastPathComponent(account);
+    if (!privateFolder_.isEmpty() && !name.isNull())
+        QDir(privateFolder_ + QLatin1Char('/') + name + QStringLiteral("/CAMT053")).removeRecursively();
 }
 
 void ZVNConnector::clearTemporaryEDocumentsDownloadDirectoryPathForAccount(const QString& account) const
 {
-    const QString path = temporaryEDocumentsDownloadDirectoryPathForAccount(account);
-    if (!path.isNull())
-        QDir(path).removeRecursively();
+    const QString name = plainLastPathComponent(account);
+    if (!privateFolder_.isEmpty() && !name.isNull())
+        QDir(privateFolder_ + QLatin1Char('/') + name + QStringLiteral("/EDocuments")).removeRecursively();
 }
 
 QString ZVNConnector::fileNameComponentWithFromDate(const QString& fromDate, const QString& toDate)
@@ -503,7 +609,7 @@ void ZVNConnector::addToFileLogWithTitle(const QVariant& value, const QString& t
     const QString entry =
         QStringLiteral("\n%1\n\n%2\n\n%3")
             .arg(QString(90, QLatin1Char('*')), masker().masked(stamped), masker().masked(text.trimmed()));
-    onMainThread([this, entry] { ZVNDebugLogManager::sharedDebugLogManager().addToFileLog(entry, this); });
+    hopToMainThread([this, entry] { ZVNDebugLogManager::sharedDebugLogManager().addToFileLog(entry, this); });
 }
 
 QString ZVNConnector::requestDump(const HttpRequest& request) const
@@ -578,7 +684,7 @@ void ZVNConnector::addSensitiveDataToFileLogWithTitle(const QVariant& value, con
     const QString entry = QStringLiteral("\n%1\n\n%2\n\n%3")
                               .arg(QString(90, QLatin1Char('*')), masker().masked(title),
                                    QStringLiteral("Sensitive data is stripped"));
-    onMainThread([this, entry] { ZVNDebugLogManager::sharedDebugLogManager().addToFileLog(entry, this); });
+    hopToMainThread([this, entry] { ZVNDebugLogManager::sharedDebugLogManager().addToFileLog(entry, this); });
 }
 
 void ZVNConnector::addSensitiveUrlRequestToFileLogWithTitle(const HttpRequest& request, const QString& title)

@@ -8,16 +8,24 @@
 #include "foundation/Localization.h"
 #include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
 #include "statements/iso20022/ZVNISOManager.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +184,144 @@ private slots:
         QCOMPARE(error.value(QStringLiteral("type")).toString(), QStringLiteral("ZVNMisFormedPasswordError"));
         QVERIFY(!connector.isUserIDValid(QString(), &error));
         QCOMPARE(error.value(QStringLiteral("type")).toString(), QStringLiteral("ZVNMisFormedLoginError"));
+    }
+
+    // Each connection downloads into a folder of its own, private to the user, which the end of the
+    // connection removes with everything in it; another connector's folder stays untouched.
+    void privateFolders_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("clear") << "clear";
+        QTest::newRow("logoff") << "logoff";
+        QTest::newRow("destruction") << "destruction";
+        QTest::newRow("next connection") << "setup";
+    }
+    void privateFolders()
+    {
+        QFETCH(QString, ending);
+        const QString iban = QStringLiteral("CH9300762011623852957");
+        auto connector = std::make_unique<BaseOnlyConnector>();
+        BaseOnlyConnector other;
+        connector->setupWithMyAccount(connectorTestAccount(iban, QStringLiteral("A-1")), true);
+        other.setupWithMyAccount(connectorTestAccount(iban, QStringLiteral("A-1")), true);
+        const QString folder = connector->privateTemporaryDirectoryPath();
+        const QString otherFolder = other.privateTemporaryDirectoryPath();
+        QVERIFY(!folder.isEmpty() && !otherFolder.isEmpty());
+        QVERIFY(folder != otherFolder);
+        QCOMPARE(connector->privateTemporaryDirectoryPath(), folder);
+        for (const QString& path : {folder, otherFolder}) {
+            struct stat info;
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        }
+        const QString statements = connector->temporaryCAMT053DownloadDirectoryPathForAccount(iban);
+        QCOMPARE(statements, folder + QLatin1Char('/') + iban + QStringLiteral("/CAMT053"));
+        QCOMPARE(connector->temporaryEDocumentsDownloadDirectoryPathForAccount(iban),
+                 folder + QLatin1Char('/') + iban + QStringLiteral("/EDocuments"));
+        for (const QString& path :
+             {statements + QStringLiteral("/s.zip"), otherFolder + QStringLiteral("/x")}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("PK") == 2);
+        }
+
+        if (ending == QLatin1String("clear"))
+            connector->clear();
+        else if (ending == QLatin1String("logoff"))
+            connector->finalizeLogoff();
+        else if (ending == QLatin1String("destruction"))
+            connector.reset();
+        else
+            connector->setupWithMyAccount(connectorTestAccount(iban, QStringLiteral("A-1")), true);
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(QFileInfo::exists(otherFolder + QStringLiteral("/x")));
+        if (connector) {
+            // The next use makes a new, empty folder.
+            const QString next = connector->privateTemporaryDirectoryPath();
+            QVERIFY(!next.isEmpty() && next != folder);
+            QVERIFY(
+                QDir(next).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        }
+    }
+
+    // What a killed run left is swept at the next start; the folders of running processes stay.
+    void leftoversOfEndedRunsAreSwept()
+    {
+        // A process that has ended: its id names no process any more.
+        QProcess finished;
+        finished.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(finished.waitForFinished(10000));
+        const qint64 deadPid = QString::fromLatin1(finished.readAllStandardOutput()).trimmed().toLongLong();
+        QVERIFY(deadPid > 0);
+        BaseOnlyConnector connector;
+        const QString own = connector.privateTemporaryDirectoryPath();
+        const QString root = QFileInfo(own).absolutePath();
+        const QString dead = root + QStringLiteral("/connection-%1-Dead01").arg(deadPid);
+        const QString living = root + QStringLiteral("/connection-%1-Live01").arg(qint64(::getppid()));
+        const QString foreign = root + QStringLiteral("/kept-%1").arg(deadPid);
+        for (const QString& path : {dead, living, foreign}) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/IBAN/CAMT053")));
+            QFile file(path + QStringLiteral("/IBAN/CAMT053/s.zip"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        ZVNConnector::sweepLeftoverPrivateTemporaryDirectories();
+        QVERIFY(!QFileInfo::exists(dead));
+        QVERIFY(QFileInfo::exists(living + QStringLiteral("/IBAN/CAMT053/s.zip")));
+        QVERIFY(QFileInfo::exists(foreign));
+        QVERIFY(QFileInfo::exists(own));
+        QDir(living).removeRecursively();
+        QDir(foreign).removeRecursively();
+    }
+
+    // Work runs on a worker and its results hop back to the main thread while the connector lives; a
+    // connector destroyed meanwhile neither waits for the work nor gets its results, and its folder goes
+    // once the work has ended. A connection cleared meanwhile keeps its folder for the work until then.
+    void workOnAWorker_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("connector lives") << "";
+        QTest::newRow("connection cleared") << "clear";
+        QTest::newRow("connector destroyed") << "destruction";
+    }
+    void workOnAWorker()
+    {
+        QFETCH(QString, ending);
+        auto connector = std::make_unique<BaseOnlyConnector>();
+        ZVNConnector* const raw = connector.get();
+        const QString folder = connector->privateTemporaryDirectoryPath();
+        QVERIFY(!folder.isEmpty());
+        QSemaphore go;
+        QSemaphore ended;
+        std::atomic<bool> onWorker{false}, folderDuringWork{false}, abandoned{false};
+        bool hopped = false;
+        connector->runOnWorker([&, folder] {
+            onWorker = !MainThread::isMainThread();
+            go.acquire();
+            folderDuringWork = QFileInfo::exists(folder);
+            abandoned = ZVNConnector::workAbandoned();
+            raw->onMainThread([&hopped, raw] {
+                hopped = MainThread::isMainThread();
+                raw->setCurrentMT940FileName(QStringLiteral("filed"));
+            });
+            ended.release();
+        });
+        if (ending == QLatin1String("clear"))
+            connector->clear();
+        else if (ending == QLatin1String("destruction"))
+            connector.reset();
+        go.release();
+        QVERIFY(ended.tryAcquire(1, 10000));
+        QVERIFY(onWorker);
+        QVERIFY(folderDuringWork);
+        QCOMPARE(bool(abandoned), !connector);
+        if (connector) {
+            QTRY_VERIFY(hopped);
+            QCOMPARE(connector->currentMT940FileName(), QStringLiteral("filed"));
+        } else {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(!hopped);
+        }
+        QTRY_COMPARE(QFileInfo::exists(folder), ending.isEmpty());
     }
 
     // The hardware key's program is never started, and "/Volumes/LABEL/…" is looked for on this system's

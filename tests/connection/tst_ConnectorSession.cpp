@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -592,6 +593,87 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!connector.hasUrlSession(), 10000);
         QCOMPARE(run->manager.currentPane(), paneAfter);
         QCOMPARE(connector.finished, finishedBefore);
+    }
+
+    // A streamed download: the body goes into a file of the connection's private folder as it arrives and
+    // is handed over whole, or nothing of it is left. A connection that ends mid-way cancels it: no partial
+    // file, and no completion.
+    void downloadsStreamIntoThePrivateFolder_data()
+    {
+        QTest::addColumn<int>("bodySize");
+        QTest::addColumn<qint64>("maximumSize");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("error");
+        QTest::newRow("whole") << 300000 << qint64(0) << "" << int(HttpErrorKind::None);
+        QTest::newRow("over the bound") << 300001 << qint64(300000) << "" << int(HttpErrorKind::TooLarge);
+        QTest::newRow("connection ends") << 8000000 << qint64(0) << "end" << -1;
+        QTest::newRow("session killed") << 8000000 << qint64(0) << "kill" << -1;
+        QTest::newRow("connector cleared") << 8000000 << qint64(0) << "clear" << -1;
+    }
+    void downloadsStreamIntoThePrivateFolder()
+    {
+        QFETCH(int, bodySize);
+        QFETCH(qint64, maximumSize);
+        QFETCH(QString, ending);
+        QFETCH(int, error);
+        QJsonObject route = sessionRoute("GET", "/statement/big");
+        route[QStringLiteral("bodySize")] = bodySize;
+        route[QStringLiteral("contentType")] = QStringLiteral("application/zip");
+        QVERIFY(peer_.setRoutes({route}));
+        auto connector = newConnector();
+        const QString folder = connector->privateTemporaryDirectoryPath();
+        QVERIFY(!folder.isEmpty());
+        bool done = false;
+        HttpResponse answer;
+        QString path;
+        QList<qint64> received;
+        connector->sendDownloadRequest(
+            connector->requestWithURL(PeerBankConnector::at(QStringLiteral("/statement/big"))),
+            QStringLiteral("statement"), maximumSize,
+            [&](qint64 bytes, qint64) {
+                received << bytes;
+                if (received.size() > 1 || ending.isEmpty())
+                    return;
+                // Mid-way: the first part of the body has arrived.
+                if (ending == QLatin1String("end"))
+                    connector->endUrlSession();
+                else if (ending == QLatin1String("kill"))
+                    connector->killUrlSession();
+                else
+                    connector->clear();
+            },
+            [&](const HttpResponse& response, const QString& file) {
+                done = true;
+                answer = response;
+                path = file;
+            });
+        if (error < 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 20000);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(!done);
+            QCOMPARE(received.size(), 1);
+            QVERIFY(received.first() < bodySize);
+            QVERIFY(!QFileInfo::exists(folder) || QDir(folder).isEmpty(QDir::Files | QDir::Hidden));
+            QCOMPARE(QFileInfo::exists(folder), ending != QLatin1String("clear"));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QVERIFY2(int(answer.error) == error, qPrintable(answer.errorString));
+        QVERIFY(answer.body.isEmpty());
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (answer.error != HttpErrorKind::None) {
+            QVERIFY(path.isEmpty());
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+            return;
+        }
+        QCOMPARE(QFileInfo(path).absolutePath(), folder);
+        QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(sessionRead(path), QByteArray(bodySize, 'x'));
+        QCOMPARE(received.last(), qint64(bodySize));
+        // What the caller did not take goes with the connection.
+        connector->finalizeLogoff();
+        QVERIFY(!QFileInfo::exists(path) && !QFileInfo::exists(folder));
     }
 };
 

@@ -486,6 +486,52 @@ private slots:
                  (QStringList{"statement.xml", "statement-2.xml", "statement-2.xml", "statement.xml"}));
     }
 
+    // The path the intake reports is where the statement really lies: the folder of the statement's own
+    // account (not the connection's), under the free name it got, or the equal file already there.
+    void writtenPathIsWhereTheStatementLies_data()
+    {
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::addColumn<QByteArray>("delivery");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("filed");
+        const QByteArray a1 = intakeCamt053(intakeIbanA, "STMT-A1");
+        const QByteArray b1 = intakeCamt053(intakeIbanB, "STMT-B1");
+        const QString inA = QStringLiteral("Downloads/ZKB/%1/").arg(intakeIbanA);
+        const QString inB = QStringLiteral("Downloads/ZKB/%1/").arg(intakeIbanB);
+        QTest::newRow("another account's statement")
+            << QByteArray() << b1 << "s.xml" << inB + "s.xml" << QStringList{inB + "s.xml"};
+        QTest::newRow("the name holds another statement")
+            << a1 << intakeCamt053(intakeIbanA, "STMT-A2") << "s.xml" << inA + "s-2.xml"
+            << QStringList{inA + "s-2.xml"};
+        QTest::newRow("the same statement again")
+            << a1 << a1 << "s.xml" << inA + "s.xml" << QStringList{inA + "s.xml"};
+        QTest::newRow("archive of two accounts")
+            << QByteArray() << intakeArchive("zip", {{"m/b.xml", b1}, {"m/a.xml", a1}}) << "d.zip"
+            << inA + "a.xml" << QStringList{inA + "a.xml", inB + "b.xml"};
+        QTest::newRow("no statement")
+            << QByteArray() << intakeNamespaced("camt.054.001.04") << "n.xml" << QString() << QStringList();
+    }
+    void writtenPathIsWhereTheStatementLies()
+    {
+        QFETCH(QByteArray, earlier);
+        QFETCH(QByteArray, delivery);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, filed);
+        ZVNISOManager manager = intake();
+        if (!earlier.isEmpty())
+            QVERIFY(manager.addIsoDataNamedGetError(earlier, name));
+        QString written = QStringLiteral("stale");
+        manager.addIsoDataNamedGetError(delivery, name, nullptr, &written);
+        QCOMPARE(written, expected.isNull() ? QString() : env.database(expected));
+        QVERIFY(written.isNull() || QFileInfo(written).isFile());
+        QStringList paths;
+        for (const QString& path : filed)
+            paths << env.database(path);
+        QCOMPARE(manager.filedPaths(), paths);
+    }
+
     // The manual import asks what a file is and how large before it opens it: a huge file is refused
     // without being read, a pipe without blocking.
     void manualImportLooksBeforeReading_data()

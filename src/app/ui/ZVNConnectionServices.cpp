@@ -3,6 +3,7 @@
 #include "app/ZVNAppController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "connection/ZVNConnector.h"
 #include "connection/ZVNDownloadsReader.h"
 #include "connection/ZVNPasswordManager.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
@@ -171,6 +172,8 @@ void ZVNConnectionServices::install(std::shared_ptr<ZVNPasswordManager> password
     services.readFiles = &connectionReadFiles;
     ZVNConnectorDelegatesManager::installServices(std::move(services));
     registerBankConnectors();
+    // What connections of a run that was killed downloaded does not wait for a connection of this run.
+    ZVNConnector::sweepLeftoverPrivateTemporaryDirectories();
     ZVNWindowExportPaymentsController::setUploadSheetOpener([](ZVNWindowExportPaymentsController& exportSheet) {
         // One connection at a time over an export sheet.
         if (exportSheet.findChild<ZVNConnectionSheet*>(QStringLiteral("uploadConnectionSheet"))) {

@@ -127,16 +127,20 @@ QString ZVNISOManager::fileNameFromOutside(const QString& name)
     return safe.isEmpty() ? QString() : safe;
 }
 
-bool ZVNISOManager::addIsoDataNamedGetError(const QByteArray& data, const QString& name, ZVNError* error)
+bool ZVNISOManager::addIsoDataNamedGetError(const QByteArray& data, const QString& name, ZVNError* error,
+                                            QString* writtenPath)
 {
-    if (data.isEmpty()) {
+    filedPaths_.clear();
+    bool taken = false;
+    if (data.isEmpty())
         isoManagerSetError(error, localizedErrorWithCode(112));
-        return false;
-    }
-    const QString extension = QFileInfo(name).suffix();
-    if (extension.toLower() == QLatin1String("xml"))
-        return addXmlDataNamedGetError(data, name, error);
-    return addArchiveDataNamedGetError(data, name, error);
+    else if (QFileInfo(name).suffix().toLower() == QLatin1String("xml"))
+        taken = addXmlDataNamedGetError(data, name, error);
+    else
+        taken = addArchiveDataNamedGetError(data, name, error);
+    if (writtenPath)
+        *writtenPath = filedPaths_.isEmpty() ? QString() : filedPaths_.first();
+    return taken;
 }
 
 bool ZVNISOManager::addXmlDataNamedGetError(const QByteArray& data, const QString& name, ZVNError* error)

@@ -92,7 +92,13 @@ public:
     // "zip", "tar" or "gz"). False with an error for no data (112), a document of another type (111), a
     // statement that cannot be filed (113), a document that does not parse, a report that cannot be
     // applied, an archive that cannot be opened or is refused; false without error for another extension.
-    bool addIsoDataNamedGetError(const QByteArray& data, const QString& name, ZVNError* error = nullptr);
+    // `writtenPath` gets the first statement file this call filed, where it really lies (the folder of the
+    // statement's own account, under the free name it got, or the equal file found there), a null text
+    // when it filed none; filedPaths() lists every one (a document of several accounts, an archive).
+    bool addIsoDataNamedGetError(const QByteArray& data, const QString& name, ZVNError* error = nullptr,
+                                 QString* writtenPath = nullptr);
+    // The statement files the last addIsoDataNamedGetError() filed, in order.
+    const QStringList& filedPaths() const { return filedPaths_; }
     // Registers the document under its type; false with error 111 (registered all the same) for a document
     // that is no pain.002, camt.053 or camt.054.
     bool addXmlDocumentNamedWithImagesGetTypeGetError(const XmlDocument& document, const QString& name,
@@ -208,6 +214,7 @@ private:
     QHash<QString, QList<DocumentRecord>> isoXmlDocuments_;
     QString temporaryFolder_;
     QString filingFailure_;
+    QStringList filedPaths_;
     Camt053Reading lastCamt053Reading_;
     Camt054ReferencesList camt054References_;
     int lastCamt054Lending_ = 0;

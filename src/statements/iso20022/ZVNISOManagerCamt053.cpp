@@ -142,8 +142,10 @@ bool ZVNISOManager::fileCamt053Statement(const XmlDocument& document, const QByt
         filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFolder")).arg(account);
         return false;
     }
-    if (fileDataInFolder(folder, fileName, xml, filedName))
+    if (fileDataInFolder(folder, fileName, xml, filedName)) {
+        filedPaths_ << QDir(folder).filePath(*filedName);
         return true;
+    }
     if (filingFailure_.isEmpty())
         filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFreeName")).arg(account, fileName);
     return false;
