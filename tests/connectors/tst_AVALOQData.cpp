@@ -33,6 +33,7 @@
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -473,6 +474,10 @@ private slots:
             QVERIFY2(logHas(logType, logText), qPrintable(run_.logText()));
         if (!failure.isEmpty())
             QVERIFY2(sheet_.lastFailure.contains(failure), qPrintable(sheet_.lastFailure.values().join(' ')));
+        // Whatever happened, no downloaded or unpacked file is left in the connection's private folder.
+        QDirIterator left(connector.privateTemporaryDirectoryPath(), QDir::Files | QDir::Hidden | QDir::System,
+                          QDirIterator::Subdirectories);
+        QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
         if (runsOn) {
             // B's statement (the v4 sample names A's IBAN) is filed where its account's statements go.
             QCOMPARE(filedIn(avqdata_ibanA).size(), filedInA);

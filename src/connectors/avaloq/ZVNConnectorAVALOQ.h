@@ -115,12 +115,14 @@ public:
     // download error and the login pane, and nothing of the connection is filed.
     void downloadEDocuments();
     void eDocumentsDownloadRequestForAccount(const QString& iban);
-    void dealEDocumentsDownloadResponse(const HttpResponse& response, const QString& fromDate,
-                                        const QString& toDate);
+    // The answers: streamed into a file of the connection's private folder (an empty path when no whole
+    // answer arrived; an error answer's text stays in the response).
+    void dealEDocumentsDownloadResponse(const HttpResponse& response, const QString& filePath,
+                                        const QString& fromDate, const QString& toDate);
     void downloadAbstracts();
     void camt053FilesDownloadRequestForAccount(const QString& iban);
-    void dealCamt053FilesDownloadResponse(const HttpResponse& response, const QString& fromDate,
-                                          const QString& toDate, const QString& iban);
+    void dealCamt053FilesDownloadResponse(const HttpResponse& response, const QString& filePath,
+                                          const QString& fromDate, const QString& toDate, const QString& iban);
     // Files the downloads on a worker (statements through the ISO manager, archives unpacked, the
     // e-documents' PDFs prepared), then, on the main thread, hands the PDFs to the e-documents store,
     // records what was filed and what failed, empties the temporary folders and shows the balances.

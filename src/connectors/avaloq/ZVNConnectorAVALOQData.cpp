@@ -24,7 +24,6 @@
 #include "platform/Archive.h"
 #include "platform/FileReading.h"
 #include "platform/HttpSession.h"
-#include "platform/MainThread.h"
 #include "statements/iso20022/ZVNISOManager.h"
 
 #include <QDir>
@@ -33,7 +32,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <algorithm>
 
 namespace {
@@ -61,7 +59,8 @@ const QString avqdata_iban = QStringLiteral("iban");
 const QString avqdata_fromDate = QStringLiteral("fromDate");
 const QString avqdata_toDate = QStringLiteral("toDate");
 const QString avqdata_fileName = QStringLiteral("fileName");
-const QString avqdata_data = QStringLiteral("data");
+// The answer's body, as the file it was streamed into (in the connection's private folder).
+const QString avqdata_downloadPath = QStringLiteral("downloadPath");
 const QString avqdata_contentType = QStringLiteral("contentType");
 
 // One statement file ready for the ISO manager.
@@ -69,7 +68,6 @@ struct AvqdataStatementFile
 {
     QString path;
     QString name; // the name it is handed over with
-    QString finalFolder;
 };
 
 // What the filing on the worker did; applied on the main thread.
@@ -79,12 +77,11 @@ struct AvqdataFiling
     QVariantList statements;
     QVariantList eDocuments;
     QHash<QString, QString> statementFolders; // IBAN -> the connection's temporary statements folder
-    QHash<QString, QString> finalFolders;     // IBAN -> the account's downloads folder
     QString eDocumentsFolder;                 // the connection's temporary e-documents folder
     std::shared_ptr<ZVNISOManager> isoManager;
 
     // Out.
-    QStringList filed;    // paths the ISO manager wrote
+    QStringList filed;    // the statement files the ISO manager wrote, where they lie
     QStringList failures; // names
     QList<QPair<qint64, QString>> log;
     QStringList pdfs; // e-documents to hand to the store
@@ -102,16 +99,30 @@ QString avqdata_misc(const char* key)
     return localizedMiscString(QString::fromLatin1(key));
 }
 
-// A download's bytes stored in the folder under the plain form of its name (a free variant when the name
-// is taken); the stored path, or a null text with the reason.
+// A download's file moved into the folder under the plain form of its name ("-2", "-3" before the
+// extension when that is taken); the new path, or a null text with the reason.
 QString avqdata_store(const QVariantMap& record, const QString& folder, QString* reason)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         *reason = QStringLiteral("no temporary folder for the download");
         return QString();
     }
-    return ZVNDownloadedFiles::store(record.value(avqdata_data).toByteArray(), folder,
-                                     record.value(avqdata_fileName).toString(), reason);
+    const QString name = ZVNDownloadedFiles::plainDownloadName(record.value(avqdata_fileName).toString(),
+                                                               QStringLiteral("download"));
+    const QFileInfo plain(name);
+    const QString extension = plain.suffix().isEmpty() ? QString() : QLatin1Char('.') + plain.suffix();
+    for (int number = 1; number <= 1000; ++number) {
+        const QString candidate = QDir(folder).filePath(
+            number == 1 ? name : QStringLiteral("%1-%2%3").arg(plain.completeBaseName()).arg(number).arg(extension));
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+            continue;
+        if (QFile::rename(record.value(avqdata_downloadPath).toString(), candidate))
+            return candidate;
+        *reason = QStringLiteral("%1 could not be stored in the temporary folder").arg(name);
+        return QString();
+    }
+    *reason = QStringLiteral("no free name for %1").arg(name);
+    return QString();
 }
 
 // Every plain file below the folder (links and hidden names left out), in a repeatable order.
@@ -184,7 +195,7 @@ QList<AvqdataStatementFile> avqdata_unpackStatement(AvqdataFiling& filing, const
                         QStringLiteral("%1 could not be moved to %2").arg(QFileInfo(member).fileName(), name));
             continue;
         }
-        files << AvqdataStatementFile{path, name, filing.finalFolders.value(record.value(avqdata_iban).toString())};
+        files << AvqdataStatementFile{path, name};
     }
     return files;
 }
@@ -210,6 +221,9 @@ void avqdata_fileStatements(AvqdataFiling& filing)
     }
     filing.statementsReachedManager = !toFile.isEmpty();
     for (const AvqdataStatementFile& file : std::as_const(toFile)) {
+        // A connection that is gone takes no results: the rest is not filed.
+        if (ZVNConnector::workAbandoned())
+            return;
         QByteArray bytes;
         QString reason;
         if (FileReading::readAtMost(file.path, avqdata_maximumStatementBytes, &bytes, &reason) !=
@@ -222,7 +236,8 @@ void avqdata_fileStatements(AvqdataFiling& filing)
             filing.fail(file.name, avqdata_logRefused, error.isNull() ? QString() : error.localizedDescription());
             continue;
         }
-        filing.filed << QDir(file.finalFolder).filePath(file.name);
+        // Where the statements really lie: the folder of their own account, under the free name each got.
+        filing.filed += filing.isoManager->filedPaths();
     }
 }
 
@@ -290,6 +305,24 @@ QString avqdata_noDataMessage(const HttpResponse& response)
     return message.isNull() ? QStringLiteral("") : message;
 }
 
+// The downloaded files of the records that are still where the download left them.
+void avqdata_removeDownloads(const QVariantList& records)
+{
+    for (const QVariant& record : records)
+        QFile::remove(record.toMap().value(avqdata_downloadPath).toString());
+}
+
+// Whether a download brought a file with something in it (an empty one is removed).
+bool avqdata_hasFile(const HttpResponse& response, const QString& filePath)
+{
+    if (!response.ok() || filePath.isEmpty())
+        return false;
+    if (QFileInfo(filePath).size() > 0)
+        return true;
+    QFile::remove(filePath);
+    return false;
+}
+
 } // namespace
 
 struct ZVNConnectorAVALOQ::DataFiling : AvqdataFiling
@@ -330,28 +363,31 @@ void ZVNConnectorAVALOQ::eDocumentsDownloadRequestForAccount(const QString& iban
     const HttpRequest request = avqdata_downloadRequest(
         *this, edocUrlString(),
         {{QStringLiteral("dateFrom"), from}, {QStringLiteral("dateTo"), to}, {QStringLiteral("afp-lang"), language()}});
-    sendRequest(request, QStringLiteral("E-documents download request"),
-                [this, from, to](const HttpResponse& response) { dealEDocumentsDownloadResponse(response, from, to); });
+    sendDownloadRequest(request, QStringLiteral("E-documents download request"), 0, nullptr,
+                        [this, from, to](const HttpResponse& response, const QString& filePath) {
+                            dealEDocumentsDownloadResponse(response, filePath, from, to);
+                        });
 }
 
-void ZVNConnectorAVALOQ::dealEDocumentsDownloadResponse(const HttpResponse& response, const QString& fromDate,
-                                                        const QString& toDate)
+void ZVNConnectorAVALOQ::dealEDocumentsDownloadResponse(const HttpResponse& response, const QString& filePath,
+                                                        const QString& fromDate, const QString& toDate)
 {
-    if (response.ok() && !response.body.isEmpty()) {
-        const int kind = contentTypeInURLResponse(response);
-        // Answers of other kinds (a JSON or HTML page) hold no document.
-        if (kind == avqdata_kindZip || kind == avqdata_kindPdf || kind == avqdata_kindOctets)
-            downloadsToPostProcess().append(QVariantMap{{avqdata_fromDate, fromDate},
-                                                        {avqdata_toDate, toDate},
-                                                        {avqdata_fileName, fileNameInURLResponse(response)},
-                                                        {avqdata_data, response.body},
-                                                        {avqdata_contentType, kind},
-                                                        {avqdata_type, avqdata_eDocument}});
-        downloadAbstracts();
+    if (!avqdata_hasFile(response, filePath)) {
+        if (dealDownloadWithoutFile(response))
+            downloadAbstracts();
         return;
     }
-    if (!dealDownloadWithoutFile(response))
-        return;
+    const int kind = contentTypeInURLResponse(response);
+    // Answers of other kinds (a JSON or HTML page) hold no document.
+    if (kind == avqdata_kindZip || kind == avqdata_kindPdf || kind == avqdata_kindOctets)
+        downloadsToPostProcess().append(QVariantMap{{avqdata_fromDate, fromDate},
+                                                    {avqdata_toDate, toDate},
+                                                    {avqdata_fileName, fileNameInURLResponse(response)},
+                                                    {avqdata_downloadPath, filePath},
+                                                    {avqdata_contentType, kind},
+                                                    {avqdata_type, avqdata_eDocument}});
+    else
+        QFile::remove(filePath);
     downloadAbstracts();
 }
 
@@ -385,28 +421,29 @@ void ZVNConnectorAVALOQ::camt053FilesDownloadRequestForAccount(const QString& ib
                                                          {QStringLiteral("dateTo"), to},
                                                          {QStringLiteral("accountNumber"), iban},
                                                          {QStringLiteral("afp-lang"), language()}});
-    sendRequest(request, QStringLiteral("CAMT053 download request"),
-                [this, from, to, iban](const HttpResponse& response) {
-                    dealCamt053FilesDownloadResponse(response, from, to, iban);
-                });
+    sendDownloadRequest(request, QStringLiteral("CAMT053 download request"), 0, nullptr,
+                        [this, from, to, iban](const HttpResponse& response, const QString& filePath) {
+                            dealCamt053FilesDownloadResponse(response, filePath, from, to, iban);
+                        });
 }
 
-void ZVNConnectorAVALOQ::dealCamt053FilesDownloadResponse(const HttpResponse& response, const QString& fromDate,
-                                                          const QString& toDate, const QString& iban)
+void ZVNConnectorAVALOQ::dealCamt053FilesDownloadResponse(const HttpResponse& response, const QString& filePath,
+                                                          const QString& fromDate, const QString& toDate,
+                                                          const QString& iban)
 {
-    if (response.ok() && !response.body.isEmpty()) {
-        downloadsToPostProcess().append(QVariantMap{{avqdata_iban, iban},
-                                                    {avqdata_fromDate, fromDate},
-                                                    {avqdata_toDate, toDate},
-                                                    {avqdata_fileName, fileNameInURLResponse(response)},
-                                                    {avqdata_data, response.body},
-                                                    {avqdata_contentType, contentTypeInURLResponse(response)},
-                                                    {avqdata_type, avqdata_camt053}});
-        downloadAbstracts();
+    if (!avqdata_hasFile(response, filePath)) {
+        if (dealDownloadWithoutFile(response))
+            downloadAbstracts();
         return;
     }
-    if (dealDownloadWithoutFile(response))
-        downloadAbstracts();
+    downloadsToPostProcess().append(QVariantMap{{avqdata_iban, iban},
+                                                {avqdata_fromDate, fromDate},
+                                                {avqdata_toDate, toDate},
+                                                {avqdata_fileName, fileNameInURLResponse(response)},
+                                                {avqdata_downloadPath, filePath},
+                                                {avqdata_contentType, contentTypeInURLResponse(response)},
+                                                {avqdata_type, avqdata_camt053}});
+    downloadAbstracts();
 }
 
 bool ZVNConnectorAVALOQ::dealDownloadWithoutFile(const HttpResponse& response)
@@ -426,6 +463,7 @@ bool ZVNConnectorAVALOQ::dealDownloadWithoutFile(const HttpResponse& response)
     if (message.isEmpty())
         message = ZVNHttpStatusTexts::localizedStringForStatusCode(response.status);
     // Nothing of this connection is filed: every store keeps what it had.
+    avqdata_removeDownloads(downloadsToPostProcess());
     downloadsToPostProcess().clear();
     clearTemporaryDownloadsDirectory();
     displayMessageForInfo(
@@ -459,15 +497,14 @@ void ZVNConnectorAVALOQ::finalizeDownloads()
     for (const QVariant& item : std::as_const(statements)) {
         const QString account = item.toMap().value(avqdata_iban).toString();
         filing->statementFolders.insert(account, temporaryCAMT053DownloadDirectoryPathForAccount(account));
-        filing->finalFolders.insert(account, accountDownloadsFolderPath(bank(), account));
     }
     filing->eDocumentsFolder = temporaryEDocumentsDownloadDirectoryPathForAccount(iban());
     // The passes read and write files only; the connector is touched again on the main thread alone.
     QPointer<ZVNConnectorAVALOQ> self(this);
-    QThreadPool::globalInstance()->start([self, filing] {
+    runOnWorker([self, filing] {
         avqdata_fileStatements(*filing);
         avqdata_prepareEDocuments(*filing);
-        MainThread::post([self, filing] {
+        onMainThread([self, filing] {
             if (self)
                 self->finishFiling(*filing);
         });
@@ -499,6 +536,7 @@ void ZVNConnectorAVALOQ::finishFiling(const DataFiling& filing)
         }
         finalizeEDocumentsNoThreadGeneric();
     }
+    avqdata_removeDownloads(filing.statements + filing.eDocuments);
     clearTemporaryDownloadsDirectory();
     endDataPhase();
 }
