@@ -268,7 +268,9 @@ private slots:
         connector.setSecure(QStringLiteral("123456"));
         connector.login();
         QVERIFY2(waitForStepEnd(before), qPrintable(sheet_.calls.join(" | ")));
-        QCOMPARE(sheet_.calls.last(), QStringLiteral("displayFileUploadInProgress"));
+        // The upload follows (its result comes after, here without a chosen order).
+        QVERIFY2(sheet_.calls.mid(before).contains(QStringLiteral("displayFileUploadInProgress")),
+                 qPrintable(sheet_.calls.join(" | ")));
         const auto codes = requestsTo(codePath);
         QCOMPARE(codes.size(), 1);
         QCOMPARE(codes.first().body, QByteArray(R"({"otp":"123456"})"));
