@@ -165,9 +165,20 @@ class TestAVALOQData : public QObject
 
     static QString path(const QString& tail) { return avqdata_rest + tail; }
 
-    // A fresh binder whose own accounts at the bank are these, and an empty Downloads tree.
-    void binderWithAccounts(const QStringList& ibans)
+    // A fresh binder whose own accounts at the bank are these, and an empty Downloads tree; with `reuse`,
+    // the current one when it has just these accounts (its bank's downloads emptied).
+    void binderWithAccounts(const QStringList& ibans, bool reuse = false)
     {
+        if (reuse) {
+            ZVNDocument* current = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
+            QStringList held;
+            for (const auto& account : current ? current->zvnData().allMyAccounts() : ZVNData::MyAccountList())
+                held << account->myIBAN();
+            if (held == ibans) {
+                QVERIFY(QDir(downloadsFolderPath() + QStringLiteral("/KBTG")).removeRecursively());
+                return;
+            }
+        }
         auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
         manager.closeAllDocuments();
         QDir(currentDatabasePath()).removeRecursively();
@@ -461,7 +472,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(int, filedInA);
         ZV_REQUIRE_SHARED(v4, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
-        binderWithAccounts({avqdata_ibanA, avqdata_ibanB});
+        binderWithAccounts({avqdata_ibanA, avqdata_ibanB}, true);
         const QJsonObject zipB{{QStringLiteral("zip"), QJsonArray{v4}}};
         QVERIFY(peer_.setRoutes(downloadRoutes({{avqdata_ibanB, zipB}, {avqdata_ibanA, answerA}})));
         AvqdataBank& connector = newConnector(true);
@@ -658,7 +669,7 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(bool, finalized);
         QFETCH(int, resultLogs);
-        binderWithAccounts({avqdata_ibanB});
+        binderWithAccounts({avqdata_ibanB}, true);
         const QStringList texts = upload(route, timeout);
         QCOMPARE(texts.size(), shown.size());
         for (qsizetype i = 0; i < shown.size(); ++i) {
