@@ -4,6 +4,7 @@
 // e-documents of an archive; the upload's body as the platform decodes it and every answer with its text,
 // its flag and whether the orders are finalised.
 #include "ConnectorSheetRecorder.h"
+#include "ConnectorsUploadOrders.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
 #include "PdfTestFiles.h"
@@ -24,10 +25,7 @@
 #include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
 #include "model/MyAccountBankTables.h"
-#include "model/kinds/PaymentCH.h"
-#include "paymentfiles/ZVNOrdersListSource.h"
 #include "paymentfiles/ZVNPain001.h"
-#include "paymentfiles/ZVNPaymentsParser.h"
 #include "platform/Decimal.h"
 #include "rules/AccountRules.h"
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
@@ -66,28 +64,6 @@ public:
     double timeout = 10.0;
     QString host() const override { return avqdata_host; }
     double timeoutInterval() const override { return timeout; }
-};
-
-// The orders of one pain.001 file made by the writer once, counting the finalisations asked of it.
-class AvqdataOrders : public ZVNOrdersListSource
-{
-public:
-    std::shared_ptr<PaymentsFile> file;
-    QByteArray bytes;
-    int finalized = 0;
-
-    QVariantMap selectedOrdersSummary() const override { return {{QStringLiteral("orderName"), QStringLiteral("Rent")}}; }
-    QString selectedPain001FileName() const override { return file ? file->fileName() : QString(); }
-    QString selectedPain001FileString(QString* = nullptr) const override { return QString::fromUtf8(bytes); }
-    QByteArray selectedPain001FileData(QString* = nullptr) const override { return bytes; }
-    QString writeSelectedPain001FileIntoFolder(const QString&, QString* = nullptr) const override { return {}; }
-    int selectedPain001AdviceType() const override { return 3; }
-    bool selectedWantsPain001ExpressHandling() const override { return false; }
-    bool selectedWantsPain001BatchBooking() const override { return false; }
-    QString selectedMyIban() const override { return avqdata_ibanB; }
-    std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const override { return file; }
-    void finalizeOrders(const QList<std::shared_ptr<PaymentsOrder>>&) override { ++finalized; }
-    void removePaymentsFileOfSelectedOrder() override {}
 };
 
 qint64 avqdata_interface()
@@ -158,9 +134,7 @@ class TestAVALOQData : public QObject
     zvtest::ConnectorSheetRecorder sheet_;
     zvtest::ConnectorsPeerRun run_;
     std::unique_ptr<AvqdataBank> connector_;
-    AvqdataOrders orders_;
-    std::shared_ptr<ZVNData> uploadBinder_;
-    ZVNPaymentsParser parser_;
+    zvtest::UploadOrders orders_;
     const QDateTime now_ = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
 
     static QString path(const QString& tail) { return avqdata_rest + tail; }
@@ -251,40 +225,6 @@ class TestAVALOQData : public QObject
             2000);
     }
 
-    // A binder with one own account and one payment to a beneficiary with umlauts, and its pain.001 file.
-    void makeUploadFile()
-    {
-        uploadBinder_ = std::make_shared<ZVNData>();
-        auto account = avqdata_account(avqdata_ibanB);
-        account->setMyName(QStringLiteral("Mosterei Märstetten"));
-        uploadBinder_->allMyAccounts().append(account);
-        uploadBinder_->indexMyAccounts(uploadBinder_->allMyAccounts());
-        auto payment = Entry::create<PaymentCH>();
-        payment->setBeneficiary(QStringLiteral("Gärtnerei Zürcher"));
-        payment->setBenName(QStringLiteral("Gärtnerei Zürcher"));
-        payment->setBenZip(QStringLiteral("8570"));
-        payment->setBenCity(QStringLiteral("Weinfelden"));
-        payment->setBenAccount(QStringLiteral("CH5300700001234567890"));
-        payment->setBenClearing(QStringLiteral("700"));
-        payment->setBankName(QStringLiteral("Zürcher Kantonalbank"));
-        payment->setBankZip(QStringLiteral("8010"));
-        payment->setBankCity(QStringLiteral("Zürich"));
-        payment->setAmount(*Decimal::fromString(QStringLiteral("730.15")));
-        payment->setMyAccountName(account->myAccountName());
-        payment->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
-        payment->debitPaymentWithMyAccount(account.get());
-        payment->setMyIBAN(account->myIBAN());
-        payment->setIsExportable(true);
-        payment->updateStatus();
-        uploadBinder_->addPayment(payment);
-        parser_.setupWithZvnDataOverridesWantsUpload(uploadBinder_.get(), false);
-        orders_.file = parser_.paymentsFileForContractWantsUpload(avqdata_contract, false);
-        QVERIFY(orders_.file);
-        QString error;
-        orders_.bytes = orders_.file->fileString(&error).toUtf8();
-        QVERIFY2(!orders_.bytes.isEmpty(), qPrintable(error));
-    }
-
     // Sends the upload against the route and waits for the last text on the pane: "YES/NO text".
     QStringList upload(const QJsonObject& route, double timeout = 10.0)
     {
@@ -318,7 +258,10 @@ private slots:
     {
         AccountRulesProvider::install(&rules_);
         ZVNPain001::installAsPain001Writer();
-        makeUploadFile();
+        auto debtor = avqdata_account(avqdata_ibanB);
+        debtor->setMyName(QStringLiteral("Mosterei Märstetten"));
+        const QString error = orders_.makeFile(debtor);
+        QVERIFY2(error.isNull(), qPrintable(error));
         peer_.setHostNames({avqdata_host});
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
         zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
@@ -553,8 +496,8 @@ private slots:
         // must reach the platform as they stand.
         const QByteArray written = orders_.bytes;
         const auto restore = qScopeGuard([this, written] { orders_.bytes = written; });
-        QVERIFY(orders_.bytes.contains("Gaertnerei Zuercher"));
-        orders_.bytes.replace("Gaertnerei Zuercher", "G\xc3\xa4rtnerei Z\xc3\xbcrcher");
+        QVERIFY(orders_.bytes.contains("Societe Generale Zuerich"));
+        orders_.bytes.replace("Societe Generale Zuerich", "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale Z\xc3\xbcrich");
         const QStringList shown = upload({});
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().startsWith(QStringLiteral("YES")), qPrintable(shown.first()));

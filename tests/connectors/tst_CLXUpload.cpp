@@ -3,6 +3,7 @@
 // gives with its text on the upload pane, its bank-log entry, its logoff and whether the orders are
 // finalised.
 #include "ConnectorSheetRecorder.h"
+#include "ConnectorsUploadOrders.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
 #include "TestMain.h"
@@ -43,33 +44,6 @@ public:
     double timeoutInterval() const override { return timeout; }
 };
 
-// The orders list of one payment file made by the pain.001 writer once: the same bytes at every call, so
-// that what arrives can be compared with them; it counts the finalisations asked of it.
-class UploadOrders : public ZVNOrdersListSource
-{
-public:
-    std::shared_ptr<PaymentsFile> file;
-    QByteArray bytes;
-    int finalized = 0;
-
-    QVariantMap selectedOrdersSummary() const override
-    {
-        return {{QStringLiteral("orderName"), QStringLiteral("Household")},
-                {QStringLiteral("pain001AdviceType"), 3}};
-    }
-    QString selectedPain001FileName() const override { return file ? file->fileName() : QString(); }
-    QString selectedPain001FileString(QString* = nullptr) const override { return QString::fromUtf8(bytes); }
-    QByteArray selectedPain001FileData(QString* = nullptr) const override { return bytes; }
-    QString writeSelectedPain001FileIntoFolder(const QString&, QString* = nullptr) const override { return {}; }
-    int selectedPain001AdviceType() const override { return 3; }
-    bool selectedWantsPain001ExpressHandling() const override { return false; }
-    bool selectedWantsPain001BatchBooking() const override { return false; }
-    QString selectedMyIban() const override { return QStringLiteral("CH5604835012345678009"); }
-    std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const override { return file; }
-    void finalizeOrders(const QList<std::shared_ptr<PaymentsOrder>>&) override { ++finalized; }
-    void removePaymentsFileOfSelectedOrder() override {}
-};
-
 QString upload_misc(const char* key)
 {
     return localizedMiscString(QString::fromLatin1(key));
@@ -99,15 +73,12 @@ class TestCLXUpload : public QObject
 
     zvtest::HttpsPeer peer_;
     zvtest::ConnectorSheetRecorder sheet_;
-    UploadOrders orders_;
-    std::shared_ptr<ZVNData> binder_;
-    ZVNPaymentsParser parser_;
+    zvtest::UploadOrders orders_;
     zvtest::ConnectorsPeerRun run_;
 
-    // A binder with one own account and one payment to a beneficiary in Zürich, and its pain.001 file.
+    // The file of one payment from the own account "Main" of contract K1.
     void makeFile()
     {
-        binder_ = std::make_shared<ZVNData>();
         auto account = MyAccount::create();
         account->setMyAccountName(QStringLiteral("Main"));
         account->setMyClearing(QStringLiteral("4835"));
@@ -115,32 +86,8 @@ class TestCLXUpload : public QObject
         account->setMyIBAN(QStringLiteral("CH5604835012345678009"));
         account->setMyName(QStringLiteral("Bäckerei Müller"));
         account->setMyTelebankingContract(QStringLiteral("K1"));
-        binder_->allMyAccounts().append(account);
-        binder_->indexMyAccounts(binder_->allMyAccounts());
-        auto payment = Entry::create<PaymentCH>();
-        payment->setBeneficiary(QStringLiteral("Société Générale Zürich"));
-        payment->setBenName(QStringLiteral("Société Générale Zürich"));
-        payment->setBenZip(QStringLiteral("8001"));
-        payment->setBenCity(QStringLiteral("Zürich"));
-        payment->setBenAccount(QStringLiteral("CH5300700001234567890"));
-        payment->setBenClearing(QStringLiteral("700"));
-        payment->setBankName(QStringLiteral("Zürcher Kantonalbank"));
-        payment->setBankZip(QStringLiteral("8010"));
-        payment->setBankCity(QStringLiteral("Zürich"));
-        payment->setAmount(*Decimal::fromString(QStringLiteral("1250.40")));
-        payment->setMyAccountName(QStringLiteral("Main"));
-        payment->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
-        payment->debitPaymentWithMyAccount(account.get());
-        payment->setMyIBAN(account->myIBAN());
-        payment->setIsExportable(true);
-        payment->updateStatus();
-        binder_->addPayment(payment);
-        parser_.setupWithZvnDataOverridesWantsUpload(binder_.get(), false);
-        orders_.file = parser_.paymentsFileForContractWantsUpload(QStringLiteral("K1"), false);
-        QVERIFY(orders_.file);
-        QString error;
-        orders_.bytes = orders_.file->fileString(&error).toUtf8();
-        QVERIFY2(!orders_.bytes.isEmpty(), qPrintable(error));
+        const QString error = orders_.makeFile(account);
+        QVERIFY2(error.isNull(), qPrintable(error));
     }
 
     std::unique_ptr<UploadTestBank> newConnector()
