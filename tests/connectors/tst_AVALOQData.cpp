@@ -5,6 +5,7 @@
 // its flag and whether the orders are finalised.
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsUploadOrders.h"
+#include "ConnectorsOwnAccounts.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
 #include "PdfTestFiles.h"
@@ -24,7 +25,6 @@
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
-#include "model/MyAccountBankTables.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/Decimal.h"
 #include "rules/AccountRules.h"
@@ -66,25 +66,9 @@ public:
     double timeoutInterval() const override { return timeout; }
 };
 
-qint64 avqdata_interface()
-{
-    for (qint64 id = 0; id < 100; ++id)
-        if (MyAccountBankTables::shortNameOfConnectionInterfaceID(id) == QLatin1String("KBTG"))
-            return id;
-    return -1;
-}
-
 std::shared_ptr<MyAccount> avqdata_account(const QString& iban)
 {
-    auto account = MyAccount::create();
-    account->setMyAccountName(iban.right(4));
-    account->setMyClearing(QStringLiteral("784"));
-    account->setConnectionInterfaceIdentifier(avqdata_interface());
-    account->setMyIBAN(iban);
-    account->setMyAccount(iban);
-    account->setMyTelebankingContract(avqdata_contract);
-    account->setWantsDownload(true);
-    return account;
+    return zvtest::ownAccountAtBank(QStringLiteral("KBTG"), QStringLiteral("784"), iban, avqdata_contract);
 }
 
 // "date amount balance" per entry of the file as the bank's reader reads it.
@@ -153,15 +137,10 @@ class TestAVALOQData : public QObject
                 return;
             }
         }
-        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
-        manager.closeAllDocuments();
-        QDir(currentDatabasePath()).removeRecursively();
-        QVERIFY(manager.createEmptyDatabase(QStringLiteral("AvaloqData")));
-        ZVNData& data = manager.currentDocument()->zvnData();
-        data.allMyAccounts().clear();
+        QList<std::shared_ptr<MyAccount>> accounts;
         for (const QString& iban : ibans)
-            data.allMyAccounts().append(avqdata_account(iban));
-        data.indexMyAccounts(data.allMyAccounts());
+            accounts.append(avqdata_account(iban));
+        QVERIFY(zvtest::freshBinderWithAccounts(QStringLiteral("AvaloqData"), accounts));
     }
 
     AvqdataBank& newConnector(bool balancesOnly)
