@@ -99,6 +99,13 @@ QString avqdata_misc(const char* key)
     return localizedMiscString(QString::fromLatin1(key));
 }
 
+// The download's name as the failures name it.
+QString avqdata_plainName(const QVariantMap& record)
+{
+    return ZVNDownloadedFiles::plainDownloadName(record.value(avqdata_fileName).toString(),
+                                                 QStringLiteral("download"));
+}
+
 // A download's file moved into the folder under the plain form of its name ("-2", "-3" before the
 // extension when that is taken); the new path, or a null text with the reason.
 QString avqdata_store(const QVariantMap& record, const QString& folder, QString* reason)
@@ -107,8 +114,7 @@ QString avqdata_store(const QVariantMap& record, const QString& folder, QString*
         *reason = QStringLiteral("no temporary folder for the download");
         return QString();
     }
-    const QString name = ZVNDownloadedFiles::plainDownloadName(record.value(avqdata_fileName).toString(),
-                                                               QStringLiteral("download"));
+    const QString name = avqdata_plainName(record);
     const QFileInfo plain(name);
     const QString extension = plain.suffix().isEmpty() ? QString() : QLatin1Char('.') + plain.suffix();
     for (int number = 1; number <= 1000; ++number) {
@@ -212,7 +218,7 @@ void avqdata_fileStatements(AvqdataFiling& filing)
         const QString stored =
             avqdata_store(record, filing.statementFolders.value(record.value(avqdata_iban).toString()), &reason);
         if (stored.isNull()) {
-            filing.fail(record.value(avqdata_fileName).toString(), avqdata_logNotStored, reason);
+            filing.fail(avqdata_plainName(record), avqdata_logNotStored, reason);
             continue;
         }
         if (kind != avqdata_kindZip && kind != avqdata_kindOctets && kind != avqdata_kindXml)
@@ -258,7 +264,7 @@ void avqdata_prepareEDocuments(AvqdataFiling& filing)
         QString reason;
         const QString stored = avqdata_store(record, filing.eDocumentsFolder, &reason);
         if (stored.isNull()) {
-            filing.fail(record.value(avqdata_fileName).toString(), avqdata_logNotStored, reason);
+            filing.fail(avqdata_plainName(record), avqdata_logNotStored, reason);
             continue;
         }
         QStringList candidates;
