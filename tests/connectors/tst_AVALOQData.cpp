@@ -15,6 +15,7 @@
 #include "connection/ZVNConnectionClock.h"
 #include "connection/ZVNDownloadsReader.h"
 #include "connection/ZVNEDocumentRules.h"
+#include "connection/ZVNHttpStatusTexts.h"
 #include "connectors/avaloq/ZVNConnectorAVALOQ.h"
 #include "database/ZVNBankEntry.h"
 #include "database/ZVNDocumentsManager.h"
@@ -350,31 +351,32 @@ private slots:
         QTest::addColumn<QString>("logText");
         QTest::addColumn<QString>("failure"); // a name under "failure"
         QTest::addColumn<int>("filedInA");    // statement files in A's folder when the chain ran on
+        QTest::addColumn<QString>("alert");   // part of the download error's text when the chain ends
         const QString stem =
             QStringLiteral("20260309") + now_.addSecs(-96000000).toString(QStringLiteral("yyyyMMdd"));
         QTest::newRow("422 with 10547") << QJsonObject{{QStringLiteral("noData"), true}} << true << qint64(9)
-                                        << QStringLiteral("Keine Daten im angegebenen Zeitraum") << QString() << 1;
+                                        << QStringLiteral("Keine Daten im angegebenen Zeitraum") << QString() << 1 << QString();
         QTest::newRow("422 with another code")
             << QJsonObject{{QStringLiteral("status"), 422}, {QStringLiteral("code"), 10548}} << false << qint64(0)
-            << QString() << QString() << 0;
+            << QString() << QString() << 0 << QStringLiteral("422");
         QTest::newRow("500 error page")
             << QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("body"), QStringLiteral("<html>Fehler</html>")},
                            {QStringLiteral("contentType"), QStringLiteral("text/html")}}
-            << false << qint64(0) << QString() << QString() << 0;
+            << false << qint64(0) << QString() << QString() << 0 << QStringLiteral("500");
         QTest::newRow("empty answer") << QJsonObject{{QStringLiteral("body"), QString()}} << false << qint64(0)
-                                      << QString() << QString() << 0;
+                                      << QString() << QString() << 0 << ZVNHttpStatusTexts::localizedStringForStatusCode(200);
         QTest::newRow("time-out") << QJsonObject{{QStringLiteral("delay"), 2}} << false << qint64(0) << QString()
-                                  << QString() << 0;
+                                  << QString() << 0 << QStringLiteral("no data for 1000 ms");
         QTest::newRow("broken zip")
             << QJsonObject{{QStringLiteral("body"), QStringLiteral("PK\u0003\u0004 broken")},
                            {QStringLiteral("contentType"), QStringLiteral("application/zip")},
                            {QStringLiteral("name"), QStringLiteral("broken.zip")}}
-            << true << qint64(44) << QString() << QStringLiteral("broken.zip") << 1;
+            << true << qint64(44) << QString() << QStringLiteral("broken.zip") << 1 << QString();
         QTest::newRow("a zip without a statement")
             << QJsonObject{{QStringLiteral("members"),
                             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("liesmich.txt")},
                                                    {QStringLiteral("base64"), QStringLiteral("aGFsbG8=")}}}}}
-            << true << qint64(4) << QString() << stem + QStringLiteral(".xml") << 1;
+            << true << qint64(4) << QString() << stem + QStringLiteral(".xml") << 1 << QString();
         // A plain XML statement (not zipped) is filed under the name of the request's dates; A's folder
         // then holds it beside B's statement (which names A's IBAN too).
         QTest::newRow("plain XML statement")
@@ -383,7 +385,7 @@ private slots:
                            {QStringLiteral("replace"), QJsonArray{avqdata_ibanNL, avqdata_ibanA}},
                            {QStringLiteral("contentType"), QStringLiteral("application/xml")},
                            {QStringLiteral("name"), QStringLiteral("statement.xml")}}
-            << true << qint64(3) << QString() << QString() << 2;
+            << true << qint64(3) << QString() << QString() << 2 << QString();
     }
     void chainAnswers()
     {
@@ -393,6 +395,7 @@ private slots:
         QFETCH(QString, logText);
         QFETCH(QString, failure);
         QFETCH(int, filedInA);
+        QFETCH(QString, alert);
         ZV_REQUIRE_SHARED(v4, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
         binderWithAccounts({avqdata_ibanA, avqdata_ibanB}, true);
         const QJsonObject zipB{{QStringLiteral("zip"), QJsonArray{v4}}};
@@ -417,7 +420,13 @@ private slots:
             QCOMPARE(sheet_.lastSuccess.size(), filedInA);
             return;
         }
+        // The download error, with the transport's or the status's text.
         QCOMPARE(sheet_.alerts.size(), 1);
+        QString title;
+        ZVNConnector::forIdentifierWithMessage(QStringLiteral("ZVNFileDownloadError"), QString(), &title, nullptr,
+                                               nullptr, nullptr);
+        QCOMPARE(sheet_.alerts.first().title, title);
+        QVERIFY2(sheet_.alerts.first().text.contains(alert), qPrintable(sheet_.alerts.first().text));
         QVERIFY(filedIn(avqdata_ibanA).isEmpty());
         QVERIFY(filedIn(avqdata_ibanB).isEmpty());
         QVERIFY(!sheet_.called(QStringLiteral("updateGetBalancesInProgressWithMessage:") +
