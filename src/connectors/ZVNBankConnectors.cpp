@@ -13,5 +13,6 @@ void registerBankConnectors()
             [bank]() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorCLXBank>(bank); });
     }
     ZVNConnectorDelegatesManager::registerConnectorFactory(
-        QStringLiteral("ZVNConnectorKBTG"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorKBTG>(); });
+        QStringLiteral("ZVNConnectorKBTG"),
+        []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorKBTG>(); });
 }

@@ -1,19 +1,25 @@
 // The AVALOQ login against the local peer (tests/peers/avaloq_login.py): the requests of every step, the
 // roads to the Cronto and SMS panes, the platform's refusals with their texts, the logoff that ends every
 // failed login, the XSRF token, and the KBTG bank's constants.
+#include "../connection/ConnectionSheetFakeView.h"
+#include "CLXPictures.h"
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
+#include "MemoryKeychain.h"
 #include "TestMain.h"
 #include "connection/ZVNBankConnectionLog.h"
 #include "connection/ZVNConnectorMessages.h"
 #include "connection/ZVNEDocumentRules.h"
+#include "connection/ZVNPasswordManager.h"
+#include "connection/sheet/ZVNConnectionPaneState.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNConnectorTable.h"
 #include "connectors/ZVNBankConnectors.h"
 #include "connectors/avaloq/ZVNConnectorAVALOQ.h"
 #include "foundation/Localization.h"
 #include "foundation/ServiceHosts.h"
+#include "foundation/ZVNDebugLogManager.h"
 #include "model/MyAccount.h"
 #include "platform/HttpSession.h"
 
@@ -23,7 +29,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -34,15 +42,10 @@ QJsonObject avqcore_settings(const char* json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
+// A challenge image as the platform sends it: PNG bytes as Base64 text.
 QString avqcore_png(QSize size, Qt::GlobalColor color)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(clxtest::pngBytes(size, color).toBase64());
 }
 
 QByteArray avqcore_header(const HttpRequest& request, const QByteArray& name)
@@ -52,6 +55,22 @@ QByteArray avqcore_header(const HttpRequest& request, const QByteArray& name)
             return value;
     }
     return QByteArray();
+}
+
+// The interface language a test forces, and its restoring.
+std::optional<QByteArray> avqcore_language()
+{
+    if (!qEnvironmentVariableIsSet("ZOLVAN_LANGUAGE"))
+        return std::nullopt;
+    return qgetenv("ZOLVAN_LANGUAGE");
+}
+
+void avqcore_restoreLanguage(const std::optional<QByteArray>& previous)
+{
+    if (previous)
+        qputenv("ZOLVAN_LANGUAGE", *previous);
+    else
+        qunsetenv("ZOLVAN_LANGUAGE");
 }
 
 // The login routes of the KBTG bank, each with the same settings.
@@ -92,12 +111,22 @@ public:
     }
 };
 
+// The connection window, keeping the images it shows.
+class avqcore_View : public zvtest::ConnectionSheetFakeView
+{
+public:
+    QHash<QString, QImage> images;
+    void setImage(const QString& outlet, const QImage& image) override { images[outlet] = image; }
+};
+
 // The KBTG connector with a time-out a test can shorten.
 class avqcore_Bank : public ZVNConnectorKBTG
 {
 public:
     double timeout = 180.0;
+    bool log = false; // the debug log, which the bank itself never writes
     double timeoutInterval() const override { return timeout; }
+    bool mayLog() const override { return log; }
 };
 
 } // namespace
@@ -242,7 +271,11 @@ private slots:
         QFETCH(QString, pane);
         QFETCH(QString, codePath);
         QVERIFY(peer_.setRoutes(avqcore_routes(settings)));
+        QTemporaryDir folder;
+        const QString debugFile = folder.filePath(QStringLiteral("debug.log"));
+        qputenv(ZVNDebugLogManager::switchVariable(), QFile::encodeName(debugFile));
         avqcore_Bank& connector = connect();
+        connector.log = true;
         connector.authRequest();
         QVERIFY2(waitForStepEnd(), qPrintable(sheet_.calls.join(" | ")));
         QCOMPARE(sheet_.calls.last(), pane);
@@ -294,8 +327,18 @@ private slots:
         QCOMPARE(avqcore_header(own, "X-XSRF-TOKEN"), cookie);
         QCOMPARE(access.first().cookies().value("XSRF-TOKEN"),
                  QByteArray()); // none before the platform set one
-        verifyNoSecretShown({QStringLiteral("secret"), QStringLiteral("123456"), QString::fromLatin1(cookie),
-                             QString::fromLatin1(logout.cookies().value("SESSION"))});
+        qunsetenv(ZVNDebugLogManager::switchVariable());
+        const QStringList secrets = {QStringLiteral("secret"), QStringLiteral("123456"),
+                                     QString::fromLatin1(cookie),
+                                     QString::fromLatin1(logout.cookies().value("SESSION"))};
+        verifyNoSecretShown(secrets);
+        // Forced on, the debug log has every exchange, and no secret of the session either.
+        QFile file(debugFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString debug = QString::fromUtf8(file.readAll());
+        QVERIFY(debug.contains(QStringLiteral("Login with OTP request")));
+        for (const QString& secret : secrets)
+            QVERIFY2(!debug.contains(secret), qPrintable(secret));
     }
 
     // The platform's refusals, one row each: the step's error type and the text the user reads (the
@@ -320,13 +363,15 @@ private slots:
             << "secret" << none << 180.0 << step1 << "?";
         QTest::newRow("step 1 with other codes")
             << avqcore_settings(
-                   R"({"answers": {"access": {"status": 403, "json": {"errors": [ {"code": "USER_LOCKED", "id": "x-7", "status": 403}, {"code": "MAINTENANCE", "status": "busy"}, {"id": 3}]}}}})")
+                   R"({"answers": {"access": {"status": 403, "json": {"errors": [ {"code": "USER_LOCKED", "id": "x-7", "status": 403}, {"code": "MAINTENANCE", "status": "busy"}, {"id": 3}, {"code": "UNSPECIFIED", "id": "u", "status": 4.5e+30}]}}}})")
             << "4711"
             << "secret" << none << 180.0 << step1
             << QStringLiteral(
                    "Errors:\n\nCode:   USER_LOCKED (%1)\nID:     x-7\nStatus: 403\n\n"
-                   "Code:   MAINTENANCE\nID:     ?\nStatus: busy\n\nCode:   ?\nID:     ?\nStatus: ?\n\n")
-                   .arg(localizedMiscString(QStringLiteral("AVALOQ-USER_LOCKED")));
+                   "Code:   MAINTENANCE\nID:     ?\nStatus: busy\n\nCode:   ?\nID:     ?\nStatus: ?\n\n"
+                   "Code:   UNSPECIFIED (%2)\nID:     u\nStatus: 4.5e+30\n\n")
+                   .arg(localizedMiscString(QStringLiteral("AVALOQ-USER_LOCKED")),
+                        localizedMiscString(QStringLiteral("AVALOQ-UNSPECIFIED")));
         QTest::newRow("step 1 NOT_AUTHORIZED without meta")
             << avqcore_settings(
                    R"({"answers": {"access": {"status": 401, "json": {"errors": [ {"code": "NOT_AUTHORIZED", "id": "n-1", "status": 401}]}}}})")
@@ -388,7 +433,9 @@ private slots:
         QTest::newRow("no contract") << QJsonObject() << ""
                                      << "secret" << none << 180.0 << ""
                                      << "";
-        // Last: the silent answer comes after the time-out, when the next rows' bank would already run.
+        QTest::newRow("no password") << QJsonObject() << "4711"
+                                     << "" << none << 180.0 << ""
+                                     << "";
         QTest::newRow("step 1 time-out")
             << avqcore_settings(R"({"delay": 1})") << "4711"
             << "secret" << none << 0.4 << step1 << localizedMiscString(QStringLiteral("clxLoginTimedOut"));
@@ -402,11 +449,17 @@ private slots:
         QFETCH(double, timeout);
         QFETCH(QString, type);
         QFETCH(QString, message);
-        // The peer's delay applies to the first route (the access step) only.
+        // A delay makes the access step a silent plain answer (one that, late, changes no state of the
+        // bank the next test talks to); the other steps answer at once.
         QJsonArray routes = avqcore_routes(settings);
-        for (qsizetype i = 1; i < routes.size(); ++i) {
+        for (qsizetype i = 0; i < routes.size(); ++i) {
             QJsonObject route = routes.at(i).toObject();
-            route.remove(QStringLiteral("delay"));
+            if (i == 0 && route.contains(QStringLiteral("delay"))) {
+                route.remove(QStringLiteral("handler"));
+                route.insert(QStringLiteral("body"), QStringLiteral("{}"));
+            } else {
+                route.remove(QStringLiteral("delay"));
+            }
             routes[i] = route;
         }
         QVERIFY(peer_.setRoutes(routes));
@@ -425,7 +478,10 @@ private slots:
         QCOMPARE(sheet_.alerts.size(), 1);
         if (type.isEmpty()) {
             QCOMPARE(sheet_.alerts.first().title, localizedAlertString(QStringLiteral("55a")));
-            QCOMPARE(sheet_.alerts.first().text, localizedErrorString(QStringLiteral("160")));
+            const QString missing =
+                localizedStringFromTable(QStringLiteral("LocalizedErrorStrings"), QStringLiteral("160"));
+            QVERIFY(missing.contains(QLatin1Char(' '))); // the text, not its bare key
+            QCOMPARE(sheet_.alerts.first().text, missing);
             QVERIFY(requestsTo(QStringLiteral("/password/check/")).isEmpty());
         } else {
             const ZVNConnectorMessage expected =
@@ -447,6 +503,100 @@ private slots:
         verifyNoSecretShown(secrets);
     }
 
+    // The application's sheet with the bank's registered connector: the Cronto image in the QR pane, the
+    // code typed there refused by the platform, its text shown, back on the login pane, and the logout
+    // sent from there carries the platform's token.
+    void refusedCodeThroughTheSheet()
+    {
+        QJsonObject settings;
+        settings.insert(QStringLiteral("image"), avqcore_png(QSize(6, 4), Qt::darkGreen));
+        QVERIFY(peer_.setRoutes(avqcore_routes(settings)));
+        registerBankConnectors();
+        avqcore_View view;
+        MemoryKeychain keyring;
+        ZVNConnectorDelegatesManager manager;
+        manager.setView(&view);
+        manager.setInternetReachable([] { return true; });
+        manager.setPasswordManager(std::make_shared<ZVNPasswordManager>());
+        ZVNConnector* connector = manager.connectorForClassName(QStringLiteral("ZVNConnectorKBTG"));
+        QVERIFY(connector);
+        auto account = std::make_shared<MyAccount>();
+        account->setMyIBAN(QStringLiteral("CH9300784000000000001"));
+        account->setMyTelebankingContract(QStringLiteral("4711"));
+        connector->setupWithMyAccount(account, true);
+        manager.setIsGetBalancesOnly(true);
+        manager.setCurrentConnector(connector);
+        manager.goPaneLoginAndPassword();
+        view.texts[QStringLiteral("loginField")] = QStringLiteral("4711");
+        view.texts[QStringLiteral("passwordField")] = QStringLiteral("secret");
+        manager.okPaneLoginAndPassword();
+        QVERIFY(
+            QTest::qWaitFor([&] { return manager.currentPane() == ZVNConnectionPanes::secureQrCode; }, 8000));
+        QCOMPARE(view.images.value(QStringLiteral("qrCodeView")).size(), QSize(6, 4));
+        QVERIFY(requestsTo(QStringLiteral("/"), "DELETE").isEmpty());
+
+        view.texts[QStringLiteral("secureQRCodeField")] = QStringLiteral("999999");
+        manager.okPaneSecureQRCode();
+        QVERIFY(QTest::qWaitFor([&] { return manager.currentPane() == ZVNConnectionPanes::loginPassword; },
+                                8000));
+        QVERIFY(QTest::qWaitFor([&] { return !requestsTo(QStringLiteral("/"), "DELETE").isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !connector->hasUrlSession(); }, 8000));
+        const auto logout = requestsTo(QStringLiteral("/"), "DELETE");
+        QCOMPARE(logout.size(), 1);
+        QVERIFY(!logout.first().cookies().value("XSRF-TOKEN").isEmpty());
+        QCOMPARE(logout.first().header("X-XSRF-TOKEN"), logout.first().cookies().value("XSRF-TOKEN"));
+        QString shown;
+        for (const auto& alert : view.alerts)
+            shown += alert.text;
+        QVERIFY2(shown.contains(localizedMiscString(QStringLiteral("AVALOQ-CRONTO_OTP_WRONG"))),
+                 qPrintable(shown));
+        QVERIFY(!shown.contains(QStringLiteral("999999")));
+
+        // The user tries again from the login pane: a new session, the image again, no token of the old one.
+        view.texts[QStringLiteral("loginField")] = QStringLiteral("4711");
+        view.texts[QStringLiteral("passwordField")] = QStringLiteral("secret");
+        manager.okPaneLoginAndPassword();
+        QVERIFY(
+            QTest::qWaitFor([&] { return manager.currentPane() == ZVNConnectionPanes::secureQrCode; }, 8000));
+        const auto accesses = requestsTo(QStringLiteral("/applications/tkb-offline-tool/access/"));
+        QCOMPARE(accesses.size(), 2);
+        QVERIFY(accesses.last().cookies().isEmpty());
+    }
+
+    // The platform's twelve refusal codes have our text in each language of the interface; any other code
+    // stays as the platform wrote it.
+    void platformCodeTexts()
+    {
+        const QStringList codes = {"USERNAME_PASSWORD_WRONG",
+                                   "MTAN_OTP_WRONG",
+                                   "CRONTO_OTP_WRONG",
+                                   "AUTHENTICATION_FAILED",
+                                   "USER_LOCKED",
+                                   "USER_NOT_FOUND",
+                                   "USER_INVALID",
+                                   "TOKEN_WRONG",
+                                   "TOKEN_WRONG_TRY_AGAIN",
+                                   "TOKEN_EXPIRED",
+                                   "CREDENTIAL_NOT_ASSIGNED",
+                                   "UNSPECIFIED"};
+        const std::optional<QByteArray> previousLanguage = avqcore_language();
+        QHash<QString, QSet<QString>> texts; // code -> its texts in the four languages
+        for (const QString& language : interfaceLanguageCodes()) {
+            qputenv("ZOLVAN_LANGUAGE", language.toLatin1());
+            for (const QString& code : codes) {
+                const QString text = ZVNConnectorAVALOQ::localizedErrorMessageForCode(code);
+                QVERIFY2(text != code && !text.contains(code),
+                         qPrintable(language + QLatin1Char('/') + code));
+                texts[code].insert(text);
+            }
+            QCOMPARE(ZVNConnectorAVALOQ::localizedErrorMessageForCode(QStringLiteral("NOT_AUTHORIZED")),
+                     QStringLiteral("NOT_AUTHORIZED"));
+        }
+        avqcore_restoreLanguage(previousLanguage);
+        for (const QString& code : codes)
+            QVERIFY2(texts.value(code).size() >= 3, qPrintable(code)); // not one language's text for all
+    }
+
     // The bank's constants: its URLs on the configured host, German downloads whatever the interface
     // speaks, 180 s for every request, its e-document rules, and its registration under its class name.
     void kbtgBank()
@@ -454,6 +604,8 @@ private slots:
         registerBankConnectors();
         QVERIFY(ZVNConnectorDelegatesManager::hasConnectorFactory(QStringLiteral("ZVNConnectorKBTG")));
         QCOMPARE(ZVNConnectorTable::classNameForShortName(QStringLiteral("KBTG")),
+                 QStringLiteral("ZVNConnectorKBTG"));
+        QCOMPARE(ZVNConnectorTable::classNameForClearingHead(QStringLiteral("784")),
                  QStringLiteral("ZVNConnectorKBTG"));
         QCOMPARE(&ZVNConnectorKBTG::eDocumentRules(), &ZVNEDocumentRulesKBTG::rules());
 
@@ -465,9 +617,10 @@ private slots:
         QCOMPARE(request.idleTimeoutMs, 180000);
         QCOMPARE(avqcore_header(request, "User-Agent"), QByteArray("Zolvan"));
         QCOMPARE(bank.language(), QStringLiteral("de"));
+        const std::optional<QByteArray> previousLanguage = avqcore_language();
         qputenv("ZOLVAN_LANGUAGE", "fr");
         const QString french = bank.language();
-        qunsetenv("ZOLVAN_LANGUAGE");
+        avqcore_restoreLanguage(previousLanguage);
         QCOMPARE(french, QStringLiteral("de"));
         QCOMPARE(bank.authURL().toString(),
                  QStringLiteral(

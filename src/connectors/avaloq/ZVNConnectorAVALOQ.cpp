@@ -18,7 +18,10 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QNetworkCookie>
+
+#include <cmath>
 
 namespace {
 
@@ -33,10 +36,12 @@ QString avqcore_valueText(const QVariant& value)
     case QMetaType::QString:
         return value.toString();
     case QMetaType::Double: {
+        // A whole number within 64 bits as such; any other number (a fraction, a huge value) in its
+        // shortest exact form.
         const double number = value.toDouble();
-        if (number == double(qint64(number)))
+        if (std::isfinite(number) && std::abs(number) < 9.0e18 && number == std::trunc(number))
             return QString::number(qint64(number));
-        return QString::number(number, 'g', 17);
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -249,7 +254,7 @@ QByteArray ZVNConnectorAVALOQ::login2PostDataGetError(QString* error) const
 {
     if (currentLoginContract().isEmpty() || password().isEmpty()) {
         if (error)
-            *error = localizedErrorString(QStringLiteral("160"));
+            *error = localizedStringFromTable(QStringLiteral("LocalizedErrorStrings"), QStringLiteral("160"));
         return QByteArray();
     }
     // QJsonObject keeps its keys sorted: "password" before "username".
@@ -308,7 +313,7 @@ QString ZVNConnectorAVALOQ::localizedErrorMessageForCode(const QString& code)
                                       QStringLiteral("UNSPECIFIED")};
     if (!known.contains(code))
         return code;
-    return localizedMiscString(QStringLiteral("AVALOQ-") + code);
+    return localizedMiscString(QStringLiteral("AVALOQ-%1").arg(code));
 }
 
 QString ZVNConnectorAVALOQ::errorMessageWithErrors(const QVariantList& errors)
@@ -359,23 +364,22 @@ QImage ZVNConnectorAVALOQ::crontoImageWithCrontoString(const QString& crontoStri
     return ZVNChallengeImage::decode(*decoded);
 }
 
-QString ZVNConnectorAVALOQ::xsrfTokenForURL(const QUrl& url) const
+QString ZVNConnectorAVALOQ::xsrfTokenForURL(const QUrl& url)
 {
     if (!hasUrlSession())
         return QString();
-    const QList<QNetworkCookie> cookies =
-        const_cast<ZVNConnectorAVALOQ*>(this)->urlSession().cookiesForUrl(url);
+    const QList<QNetworkCookie> cookies = urlSession().cookiesForUrl(url);
     for (const QNetworkCookie& cookie : cookies) {
         if (QString::fromUtf8(cookie.name()).toUpper() == QLatin1String("XSRF-TOKEN")) {
             const QString token = QString::fromUtf8(cookie.value());
-            const_cast<ZVNConnectorAVALOQ*>(this)->addSessionSecret(token);
+            addSessionSecret(token);
             return token.isNull() ? QStringLiteral("") : token;
         }
     }
     return QString();
 }
 
-QString ZVNConnectorAVALOQ::xsrfToken() const
+QString ZVNConnectorAVALOQ::xsrfToken()
 {
     const QString token = xsrfTokenForURL(QUrl(QStringLiteral("https://") + host() + QLatin1Char('/')));
     return token.isNull() ? QStringLiteral("") : token;

@@ -85,8 +85,9 @@ public:
     // The challenge image from its Base64 text; a null image when it is none.
     static QImage crontoImageWithCrontoString(const QString& crontoString);
     // The XSRF token of the bank's host (empty when none), and of a URL (null when none).
-    QString xsrfToken() const;
-    QString xsrfTokenForURL(const QUrl& url) const;
+    // Each token read becomes a session secret, masked in every log.
+    QString xsrfToken();
+    QString xsrfTokenForURL(const QUrl& url);
     QString nextAuthStep() const { return nextAuthStep_; }
     void setNextAuthStep(const QString& step) { nextAuthStep_ = step; }
     const AccountList& accounts() const { return accounts_; }
