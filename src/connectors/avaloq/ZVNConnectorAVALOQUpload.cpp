@@ -21,10 +21,20 @@ namespace {
 constexpr qint64 avqupload_logResult = 5;
 constexpr qint64 avqupload_logFileSent = 30;
 
-// The counts the platform may give besides "paymentsCount", in the order they are shown.
-const char* const avqupload_countKeys[] = {"approvedPaymentsCount", "partiallyApprovedPaymentsCount",
-                                           "signMtanPaymentsCount",  "errorPaymentsCount",
-                                           "warningPaymentsCount",   "infoPaymentsCount"};
+// The counts the platform may give besides "paymentsCount", in the order they are shown, with their labels.
+struct AvquploadCount
+{
+    const char* key;
+    const char* label;
+};
+const AvquploadCount avqupload_counts[] = {
+    {"approvedPaymentsCount", "AVALOQ_approvedPaymentsCount"},
+    {"partiallyApprovedPaymentsCount", "AVALOQ_partiallyApprovedPaymentsCount"},
+    {"signMtanPaymentsCount", "AVALOQ_signMtanPaymentsCount"},
+    {"errorPaymentsCount", "AVALOQ_errorPaymentsCount"},
+    {"warningPaymentsCount", "AVALOQ_warningPaymentsCount"},
+    {"infoPaymentsCount", "AVALOQ_infoPaymentsCount"},
+};
 
 QString avqupload_misc(const char* key)
 {
@@ -194,11 +204,10 @@ void ZVNConnectorAVALOQ::dealPain001UploadFileResponse(const HttpResponse& respo
     const QVariant total = status.value(QStringLiteral("paymentsCount"));
     if (total.isValid() && !total.isNull())
         counts << avqupload_misc("AVALOQ_paymentsCount") + avqupload_valueText(total);
-    for (const char* key : avqupload_countKeys) {
-        const QVariant value = status.value(QString::fromLatin1(key));
+    for (const AvquploadCount& count : avqupload_counts) {
+        const QVariant value = status.value(QString::fromLatin1(count.key));
         if (value.isValid() && !value.isNull())
-            counts << localizedMiscString(QStringLiteral("AVALOQ_") + QString::fromLatin1(key)) +
-                          avqupload_valueText(value);
+            counts << avqupload_misc(count.label) + avqupload_valueText(value);
     }
     const QString countsText = counts.join(QLatin1Char('\n'));
     const std::optional<qint64> counted = avqupload_count(total);
