@@ -138,31 +138,6 @@ QString ZVNConnectorAVALOQ::language() const
     return ZVNConnector::language();
 }
 
-QString ZVNConnectorAVALOQ::host() const
-{
-    return QString();
-}
-
-QString ZVNConnectorAVALOQ::port() const
-{
-    return QString();
-}
-
-QString ZVNConnectorAVALOQ::applicationId() const
-{
-    return QString();
-}
-
-QString ZVNConnectorAVALOQ::contextPathAuth() const
-{
-    return QString();
-}
-
-QString ZVNConnectorAVALOQ::contextPathRest() const
-{
-    return QString();
-}
-
 QString ZVNConnectorAVALOQ::domain() const
 {
     return host();
@@ -497,7 +472,8 @@ void ZVNConnectorAVALOQ::failLoginStep(const QString& type, const QString& messa
         sheet->goPaneLoginAndPassword();
 }
 
-bool ZVNConnectorAVALOQ::readAnswer(const HttpResponse& response, const QString& errorType, QVariant* answer)
+bool ZVNConnectorAVALOQ::readAnswer(const HttpResponse& response, const QString& errorType, QVariant* answer,
+                                    bool errorsRefuse)
 {
     if (avqcore_failedExchange(response)) {
         failLoginStep(errorType, avqcore_transportMessage(response));
@@ -509,6 +485,11 @@ bool ZVNConnectorAVALOQ::readAnswer(const HttpResponse& response, const QString&
         // An unreadable refusal says its status; an unreadable answer says why it could not be read.
         failLoginStep(errorType, response.status > 399 ? avqcore_transportMessage(response)
                                                        : (error.isEmpty() ? QStringLiteral("?") : error));
+        return false;
+    }
+    const QVariantList errors = avqcore_errorsIn(*answer);
+    if (errorsRefuse && !errors.isEmpty()) {
+        failLoginStep(errorType, errorMessageWithErrors(errors));
         return false;
     }
     return true;
@@ -534,7 +515,7 @@ void ZVNConnectorAVALOQ::dealAuthRequestResponse(const HttpResponse& response)
 {
     const QString type = QStringLiteral("ZVNLogin1Error");
     QVariant answer;
-    if (!readAnswer(response, type, &answer))
+    if (!readAnswer(response, type, &answer, false))
         return;
     const QVariantList errors = avqcore_errorsIn(answer);
     if (errors.isEmpty()) {
@@ -560,13 +541,8 @@ void ZVNConnectorAVALOQ::dealLoginRequestResponse(const HttpResponse& response)
 {
     const QString type = QStringLiteral("ZVNLogin2Error");
     QVariant answer;
-    if (!readAnswer(response, type, &answer))
+    if (!readAnswer(response, type, &answer, true))
         return;
-    const QVariantList errors = avqcore_errorsIn(answer);
-    if (!errors.isEmpty()) {
-        failLoginStep(type, errorMessageWithErrors(errors));
-        return;
-    }
     const QVariantMap data = answer.toMap().value(QStringLiteral("data")).toMap();
     const QString step =
         data.value(QStringLiteral("attributes")).toMap().value(QStringLiteral("nextAuthStep")).toString();
@@ -577,13 +553,8 @@ void ZVNConnectorAVALOQ::dealCrontoImageRequestResponse(const HttpResponse& resp
 {
     const QString type = QStringLiteral("ZVNLogin2Error");
     QVariant answer;
-    if (!readAnswer(response, type, &answer))
+    if (!readAnswer(response, type, &answer, true))
         return;
-    const QVariantList errors = avqcore_errorsIn(answer);
-    if (!errors.isEmpty()) {
-        failLoginStep(type, errorMessageWithErrors(errors));
-        return;
-    }
     const QVariant attributes =
         answer.toMap().value(QStringLiteral("data")).toMap().value(QStringLiteral("attributes"));
     const QVariant challenge = attributes.toMap().value(QStringLiteral("challengeImage"));
@@ -602,13 +573,8 @@ void ZVNConnectorAVALOQ::dealLoginWithOtpRequestResponse(const HttpResponse& res
 {
     const QString type = QStringLiteral("ZVNLogin2Error");
     QVariant answer;
-    if (!readAnswer(response, type, &answer))
+    if (!readAnswer(response, type, &answer, true))
         return;
-    const QVariantList errors = avqcore_errorsIn(answer);
-    if (!errors.isEmpty()) {
-        failLoginStep(type, errorMessageWithErrors(errors));
-        return;
-    }
     // Only an accepted exchange is a login: a refusal without the platform's errors is none.
     QString statusMessage;
     if (response.status < 200 || !httpStatusCodeIsOkInURLResponse(&response, &statusMessage)) {

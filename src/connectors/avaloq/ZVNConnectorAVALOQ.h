@@ -47,11 +47,11 @@ public:
     // Settings a bank supplies (the platform's own answer: none).
     double timeoutInterval() const override { return 180.0; }
     QString language() const override;
-    virtual QString host() const;
-    virtual QString port() const;
-    virtual QString applicationId() const;
-    virtual QString contextPathAuth() const;
-    virtual QString contextPathRest() const;
+    virtual QString host() const { return QString(); }
+    virtual QString port() const { return QString(); }
+    virtual QString applicationId() const { return QString(); }
+    virtual QString contextPathAuth() const { return QString(); }
+    virtual QString contextPathRest() const { return QString(); }
     QString domain() const override;
     QString baseURLString() const override;
     // Paths below the REST base.
@@ -164,8 +164,10 @@ private:
                         void (ZVNConnectorAVALOQ::*done)(const HttpResponse&));
     // A failed login step: the message to the user, then the login pane (which sends the logoff).
     void failLoginStep(const QString& type, const QString& message);
-    // The JSON of a login answer; false after failing the step when there is none to read.
-    bool readAnswer(const HttpResponse& response, const QString& errorType, QVariant* answer);
+    // The JSON of a login answer; false after failing the step when there is none to read, or, when
+    // `errorsRefuse`, when it lists the platform's errors (their text).
+    bool readAnswer(const HttpResponse& response, const QString& errorType, QVariant* answer,
+                    bool errorsRefuse);
     // The step the platform named next: the credentials, the Cronto image, the SMS pane, else a failure
     // describing the answer's object.
     void goToAuthStep(const QString& step, const QString& errorType, const QVariantMap& described);
