@@ -6,6 +6,7 @@
 // its event loop while the files were read and handed in), "read_and_hand_in_ms" (from the call to the
 // last entry in the store), "entries" and "added".
 #include "BenchMain.h"
+#include "BenchPauses.h"
 #include "connection/ZVNDownloadsReader.h"
 #include "database/ZVNBankEntry.h"
 #include "database/ZVNSharedBankEntries.h"
@@ -17,7 +18,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -142,17 +142,9 @@ void BM_ReadDownloads(benchmark::State& state)
 
         QObject context;
         QEventLoop loop;
-        QElapsedTimer sinceTurn;
         QElapsedTimer handInClock;
-        double pause = 0;
-        QTimer ticker;
-        ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            pause = std::max(pause, double(sinceTurn.nsecsElapsed()) / 1e6);
-            sinceTurn.restart();
-        });
-        sinceTurn.start();
-        ticker.start();
+        BenchMainThreadPauses pauses;
+        pauses.start();
         ZVNDownloadsReader::Result result;
         ZVNDownloadsReader::readFiles(paths, benchBank, &context, [&](const ZVNDownloadsReader::Result& r) {
             result = r;
@@ -160,9 +152,7 @@ void BM_ReadDownloads(benchmark::State& state)
         });
         handInClock.start();
         loop.exec();
-        ticker.stop();
-        pause = std::max(pause, double(sinceTurn.nsecsElapsed()) / 1e6);
-        longestPause = std::max(longestPause, pause);
+        longestPause = std::max(longestPause, pauses.stop());
         handIn = double(handInClock.nsecsElapsed()) / 1e6;
         entries = result.entries;
         added = result.added;
