@@ -396,7 +396,10 @@ private:
             return;
         }
         received_ += chunk.size();
-        if (!sink_) {
+        const int answerStatus = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // An answer of status 400 or more is the server's word on the failure, not the file: it stays in
+        // the response, and nothing of it goes to disk.
+        if (!sink_ || answerStatus >= 400) {
             body_ += chunk;
             return;
         }
@@ -420,7 +423,8 @@ private:
     {
         if (!sink_)
             return;
-        response.body.clear();
+        if (response.error != HttpErrorKind::HttpStatus)
+            response.body.clear();
         if (response.ok() && (!sink_->flush() || ::fsync(sink_->handle()) != 0)) {
             setError(HttpErrorKind::LocalFile,
                      QStringLiteral("could not write the download's file: %1").arg(sink_->errorString()));

@@ -161,7 +161,8 @@ public:
     // Aborts every running exchange of send() and download(); their completions receive Canceled.
     void cancelAll();
 
-    // The response (its body empty) and, on success only, the path of the partial file holding the body.
+    // The response (its body empty, but for an answer of status 400 or more, whose body is the server's
+    // text of the failure) and, on success only, the path of the partial file holding the body.
     using DownloadCompletion = std::function<void(const HttpResponse&, const QString& partialFilePath)>;
     // Starts a download (see HttpDownloadOptions); the completion runs later on this session's thread.
     // Returns an id for cancelDownload().

@@ -69,6 +69,29 @@ public:
     void removePaymentsFileOfSelectedOrder() override {}
 };
 
+// One exportable payment of 1250.40 to a beneficiary in Zürich from the own account, added to the binder.
+inline void addUploadPayment(ZVNData& data, MyAccount& account)
+{
+    auto payment = Entry::create<PaymentCH>();
+    payment->setBeneficiary(QStringLiteral("Société Générale Zürich"));
+    payment->setBenName(QStringLiteral("Société Générale Zürich"));
+    payment->setBenZip(QStringLiteral("8001"));
+    payment->setBenCity(QStringLiteral("Zürich"));
+    payment->setBenAccount(QStringLiteral("CH5300700001234567890"));
+    payment->setBenClearing(QStringLiteral("700"));
+    payment->setBankName(QStringLiteral("Zürcher Kantonalbank"));
+    payment->setBankZip(QStringLiteral("8010"));
+    payment->setBankCity(QStringLiteral("Zürich"));
+    payment->setAmount(*Decimal::fromString(QStringLiteral("1250.40")));
+    payment->setMyAccountName(account.myAccountName());
+    payment->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+    payment->debitPaymentWithMyAccount(&account);
+    payment->setMyIBAN(account.myIBAN());
+    payment->setIsExportable(true);
+    payment->updateStatus();
+    data.addPayment(payment);
+}
+
 // An own account ("Main") with one exportable payment of 1250.40 to a beneficiary in Zürich, both added to
 // the binder.
 inline std::shared_ptr<MyAccount> addUploadAccountAndPayment(ZVNData& data, const QString& clearing,
@@ -83,26 +106,32 @@ inline std::shared_ptr<MyAccount> addUploadAccountAndPayment(ZVNData& data, cons
     account->setMyTelebankingContract(contract);
     data.allMyAccounts().append(account);
     data.indexMyAccounts(data.allMyAccounts());
-    auto payment = Entry::create<PaymentCH>();
-    payment->setBeneficiary(QStringLiteral("Société Générale Zürich"));
-    payment->setBenName(QStringLiteral("Société Générale Zürich"));
-    payment->setBenZip(QStringLiteral("8001"));
-    payment->setBenCity(QStringLiteral("Zürich"));
-    payment->setBenAccount(QStringLiteral("CH5300700001234567890"));
-    payment->setBenClearing(QStringLiteral("700"));
-    payment->setBankName(QStringLiteral("Zürcher Kantonalbank"));
-    payment->setBankZip(QStringLiteral("8010"));
-    payment->setBankCity(QStringLiteral("Zürich"));
-    payment->setAmount(*Decimal::fromString(QStringLiteral("1250.40")));
-    payment->setMyAccountName(QStringLiteral("Main"));
-    payment->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
-    payment->debitPaymentWithMyAccount(account.get());
-    payment->setMyIBAN(account->myIBAN());
-    payment->setIsExportable(true);
-    payment->updateStatus();
-    data.addPayment(payment);
+    addUploadPayment(data, *account);
     return account;
 }
+
+// The orders of a binder of their own that holds the account and its one payment: the writer's file of the
+// account's contract, or the writer's message.
+class OwnBinderUploadOrders : public UploadOrders
+{
+public:
+    QString makeFile(const std::shared_ptr<MyAccount>& account)
+    {
+        iban = account->myIBAN();
+        binder_ = std::make_shared<ZVNData>();
+        binder_->allMyAccounts().append(account);
+        binder_->indexMyAccounts(binder_->allMyAccounts());
+        addUploadPayment(*binder_, *account);
+        QString error;
+        if (!UploadOrders::makeFile(*binder_, parser_, account->myTelebankingContract(), &error))
+            return error.isEmpty() ? QStringLiteral("an empty file") : error;
+        return QString();
+    }
+
+private:
+    std::shared_ptr<ZVNData> binder_;
+    ZVNPaymentsParser parser_;
+};
 
 // The pane's rich text as the user reads it: the title, then the detail, line by line.
 inline QString uploadShown(const QString& html)

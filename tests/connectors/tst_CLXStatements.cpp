@@ -3,6 +3,7 @@
 // the bank's statement reader, the refusals and failures of a list, and the camt.053 and new-then-old
 // variants a bank may ask for.
 #include "ConnectorSheetRecorder.h"
+#include "ConnectorsOwnAccounts.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
 #include "TestMain.h"
@@ -133,39 +134,18 @@ class TestCLXStatements : public QObject
 
     static const ZVNCLXBank& kbsg() { return *ZVNCLXBanks::bankForCode(QStringLiteral("KBSG")); }
 
-    static qint64 interfaceOf(const QString& code)
-    {
-        for (qint64 id = 0; id < 100; ++id)
-            if (MyAccountBankTables::shortNameOfConnectionInterfaceID(id) == code)
-                return id;
-        return -1;
-    }
-
     static std::shared_ptr<MyAccount> ownAccount(const QString& iban)
     {
-        auto account = MyAccount::create();
-        account->setMyAccountName(iban.right(4));
-        account->setMyClearing(QStringLiteral("781"));
-        account->setConnectionInterfaceIdentifier(interfaceOf(QStringLiteral("KBSG")));
-        account->setMyIBAN(iban);
-        account->setMyAccount(iban);
-        account->setMyTelebankingContract(data_contract);
-        account->setWantsDownload(true);
-        return account;
+        return zvtest::ownAccountAtBank(QStringLiteral("KBSG"), QStringLiteral("781"), iban, data_contract);
     }
 
     // A fresh binder whose own accounts at the bank are these, and an empty Downloads tree of the bank.
     void binderWithAccounts(const QStringList& ibans)
     {
-        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
-        manager.closeAllDocuments();
-        QDir(currentDatabasePath()).removeRecursively();
-        QVERIFY(manager.createEmptyDatabase(QStringLiteral("Statements")));
-        ZVNData& data = manager.currentDocument()->zvnData();
-        data.allMyAccounts().clear();
+        QList<std::shared_ptr<MyAccount>> accounts;
         for (const QString& iban : ibans)
-            data.allMyAccounts().append(ownAccount(iban));
-        data.indexMyAccounts(data.allMyAccounts());
+            accounts.append(ownAccount(iban));
+        QVERIFY(zvtest::freshBinderWithAccounts(QStringLiteral("Statements"), accounts));
     }
 
     DataTestBank& newConnector(bool balancesOnly = true)

@@ -70,7 +70,7 @@ class TestCLXUpload : public QObject
     ZVNPaymentsParser parser_;
     zvtest::ConnectorsPeerRun run_;
 
-    // A binder with one own account and one payment to a beneficiary in Zürich, and its pain.001 file.
+    // The file of one payment from the own account "Main" of contract K1.
     void makeFile()
     {
         binder_ = std::make_shared<ZVNData>();

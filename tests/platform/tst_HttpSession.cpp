@@ -672,7 +672,8 @@ private slots:
     }
 
     // The body goes to a private partial file as it arrives; the caller gets it only whole, and every
-    // failure leaves the folder as it was.
+    // failure leaves the folder as it was. An error status's answer is the server's text of the failure:
+    // it stays in the response, nothing of it on disk.
     void downloadStreamsIntoAPartialFile_data()
     {
         QTest::addColumn<QByteArray>("route");
@@ -719,7 +720,7 @@ private slots:
         const DownloadEnd end =
             download(*session, peer_.url(QStringLiteral("/pkg")), folder.path(), maximumSize);
         QVERIFY2(end.response.error == error, qPrintable(describe(end.response)));
-        QVERIFY(end.response.body.isEmpty());
+        QCOMPARE(end.response.body, error == HttpErrorKind::HttpStatus ? QByteArray("gone") : QByteArray());
         const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
         if (error != HttpErrorKind::None) {
             QVERIFY(end.path.isEmpty());

@@ -109,20 +109,47 @@ public:
     void dealLoginWithOtpRequestResponse(const HttpResponse& response);
 
     // --- Data phase
+    // After the login: the e-documents of the connection's account (download-only connections), then the
+    // statements of every account of the contract, last first, one request at a time, then the filing
+    // (finalizeDownloads) and the balances. A 422 answer whose first notification has the code 10547 is
+    // "no data for the period" (bank log, the chain goes on); any other failure ends the chain with the
+    // download error and the login pane, and nothing of the connection is filed.
     void downloadEDocuments();
     void eDocumentsDownloadRequestForAccount(const QString& iban);
-    void dealEDocumentsDownloadResponse(const HttpResponse& response, const QString& fromDate,
-                                        const QString& toDate);
+    // The answers: streamed into a file of the connection's private folder (an empty path when no whole
+    // answer arrived; an error answer's text stays in the response).
+    void dealEDocumentsDownloadResponse(const HttpResponse& response, const QString& filePath,
+                                        const QString& fromDate, const QString& toDate);
     void downloadAbstracts();
     void camt053FilesDownloadRequestForAccount(const QString& iban);
-    void dealCamt053FilesDownloadResponse(const HttpResponse& response, const QString& fromDate,
-                                          const QString& toDate, const QString& iban);
+    void dealCamt053FilesDownloadResponse(const HttpResponse& response, const QString& filePath,
+                                          const QString& fromDate, const QString& toDate, const QString& iban);
+    // Files the downloads on a worker (statements through the ISO manager, archives unpacked, the
+    // e-documents' PDFs prepared), then, on the main thread, hands the PDFs to the e-documents store,
+    // records what was filed and what failed, empties the temporary folders and shows the balances.
     void finalizeDownloads();
-    void finalizeCAMT053Downloads(const QVariantList& downloads);
-    void finalizeEDocumentsDownloads(const QVariantList& downloads);
     void clearTemporaryDownloadsDirectory();
 
+private:
+    struct DataFiling;
+    // A download that brought no file: true after the no-data answer (logged), false after ending the
+    // chain.
+    bool dealDownloadWithoutFile(const HttpResponse& response);
+    void finishFiling(const DataFiling& filing);
+    // The balances to the sheet; the logoff in a balances-only connection.
+    void endDataPhase();
+
+public:
     // --- Upload
+    // The pain.001 file as a multipart post and the platform's answer on the upload pane: notifications
+    // in turn, or the counts. The orders are finalised only when the platform counted at least one payment
+    // and fewer in error than counted.
+private:
+    // The result on the upload pane (a title in bold, the detail below it, every text escaped), in the
+    // bank log (type 5), and as the upload's outcome.
+    void showUploadResult(const QString& title, const QString& detail, bool success);
+
+public:
     void paymentsUploadFileRequest() override;
     QByteArray pain001UploadFileRequestMultipartFormData() const;
     void dealPain001UploadFileResponse(const HttpResponse& response);
