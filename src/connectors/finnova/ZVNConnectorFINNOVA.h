@@ -212,6 +212,25 @@ private:
     ZVNFINNOVABank bank_;
 
     // Request frame and login
+    // Bank-log type of a complete login.
+    static constexpr qint64 finnovaLogLoginComplete = 1;
+    // Advanced by each login and logoff and by the logoff's end: a late answer, bound or alert of an
+    // earlier round finds it moved on.
+    quint64 logoffRound_ = 0;
+    // The member handler as the completion of a request.
+    std::function<void(const HttpResponse&)>
+    answerHandler(void (ZVNConnectorFINNOVA::*handler)(const HttpResponse&));
+    // The reader of an answer; its session identifier becomes a secret of the session.
+    ZVNXMLParserFINNOVA readAnswer(const HttpResponse& response);
+    // VERTRAG: the account's e-banking contract, else the login typed.
+    QString loginContract() const;
+    // A failed exchange of a login step (context 1 or 2): its text (or "loginFailed") and the login pane
+    // again; false when the answer has bytes to read.
+    bool failLoginStepOnTransport(const HttpResponse& response, qint64 context);
+    // The status of a login step: I0000 goes on (the second factor after step 1, the work after the login
+    // after step 2), I0001 opens the new-password pane, any other gives its error and the login pane.
+    void dealLoginStepStatus(const ZVNXMLParserFINNOVA& parser, qint64 context);
+    void backToLoginAfterStep(qint64 context);
     // E-documents
     QStringList accountsForEDocuments_;
     QString currentAccountForEDocuments_;

@@ -112,8 +112,19 @@ const ZVNFINNOVABank* bankForCode(const QString& code)
 
 QString valaisTitleWithFileName(const QString& fileName)
 {
-    (void)fileName;
-    return QString();
+    // The bank's names: ten characters of date, then kind and number separated by "-", then the title.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString name = dot > 0 ? fileName.left(dot) : fileName;
+    if (name.size() <= 10)
+        return name;
+    const QString rest = name.mid(10);
+    const qsizetype first = rest.indexOf(QLatin1Char('-'));
+    if (first < 0)
+        return rest;
+    qsizetype second = rest.indexOf(QLatin1Char('-'), first + 1);
+    if (second < 0)
+        second = rest.size();
+    return second + 1 < rest.size() ? rest.mid(second + 1) : rest;
 }
 
 } // namespace ZVNFINNOVABanks
