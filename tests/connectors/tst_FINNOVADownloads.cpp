@@ -472,6 +472,49 @@ private slots:
         QVERIFY(requestsOf(QStringLiteral("EDOCGET")).isEmpty());
     }
 
+    // A whole download-only connection through the bank's login: after step 2 the e-documents of both
+    // accounts in the login's session, the balances, then (no upload) the logoff, whose end files them.
+    void wholeConnectionFilesAtLogoff()
+    {
+        binderWithAccounts(false);
+        newConnector(true);
+        sheet_.upload = false;
+        const QJsonObject login{{QStringLiteral("path"), QUrl(connector_->loginURLString()).path()},
+                                {QStringLiteral("method"), QStringLiteral("POST")},
+                                {QStringLiteral("handler"), QStringLiteral("finnova_login:login")}};
+        QJsonObject data = functionRoute(
+            {{findocs_numberA,
+              QJsonObject{{QStringLiteral("zip"),
+                           QJsonObject{{QStringLiteral("2024-05-02_1_Gutschrift.pdf"),
+                                        findocs_base64(findocs_pdf(QStringLiteral("W-1")))}}},
+                          {QStringLiteral("fileName"), QStringLiteral("W.zip")}}}});
+        data.insert(QStringLiteral("requireSession"), true);
+        QVERIFY(peer_.setRoutes({login, data}));
+        connector_->setLoginID(findocs_contract);
+        connector_->setPassword(QStringLiteral("secret"));
+        connector_->authRequest();
+        QVERIFY2(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("goPaneSecureSMS")); }, 10000),
+                 qPrintable(sheet_.calls.join(QLatin1Char(' '))));
+        connector_->setSecure(QStringLiteral("123456"));
+        connector_->login();
+        QVERIFY2(QTest::qWaitFor(
+                     [this] { return sheet_.called(QStringLiteral("displayEDocumentsDownloadResultMessage")); },
+                     10000),
+                 qPrintable(sheet_.calls.join(QLatin1Char(' '))));
+        QStringList functions;
+        for (const zvtest::RecordedRequest& request : peer_.requests())
+            functions << QUrlQuery(QString::fromLatin1(request.body)).queryItemValue(QStringLiteral("FUNCTION"));
+        QCOMPARE(functions.mid(functions.indexOf(QStringLiteral("EDOCGET"))),
+                 (QStringList{"EDOCGET", "EDOCGET", "LOGOFF"}));
+        const qsizetype balances = sheet_.calls.indexOf(QStringLiteral("displayAccountsBalances"));
+        QVERIFY(balances >= 0 &&
+                balances < sheet_.calls.indexOf(
+                               QStringLiteral("displayEDocumentsDownloadResultMessage:") +
+                               localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessage")).arg(1).arg(1)));
+        QVERIFY(store().eDocumentForUniqueID(findocs_ibanA + QStringLiteral("-W-1")));
+        QVERIFY(!run_.logText().contains(QStringLiteral("secret")));
+    }
+
     // What follows the login: e-documents only in a download-only connection, then the statements when
     // the sheet wants balances, else the upload it wants.
     void afterTheLogin_data()

@@ -28,7 +28,9 @@ statements) and the upload (pain.001 and its verdict). Route keys are documented
 #     raw            the answer's whole text instead of the elements above
 # Without these keys (the application run against the peer), EDOCGET answers I1002 (no documents) and
 # MT940GET one statement of the account asked for: 1000.00, a credit of 250.00 and a debit of 75.40.
-# Every answer is sent in Windows-1252. Any other function (LOGOFF, CAMT053CONFIRM) is answered I0000.
+#     requireSession true: a request without the login's session cookie is answered E9997 (finnova_login)
+# Every answer is sent in Windows-1252. LOGOFF goes to finnova_login.logoff; any other function
+# (CAMT053CONFIRM) is answered I0000.
 # Each request is noted in the state's "finnovaDownloadsSeen" as {"function", "account", "from", "to",
 # "withOld"}.
 
@@ -117,6 +119,13 @@ def downloads(request, state):
          "to": form.get("BIS_DAT", ""), "withOld": form.get("WITH_OLD", "")})
     route = request.get("route", {})
     headers = [["Content-Type", "text/plain; charset=windows-1252"]]
+    if function == "LOGOFF" or route.get("requireSession"):
+        import finnova_login
+        if function == "LOGOFF":
+            return finnova_login.logoff(request, state)
+        if not finnova_login.session_ok(request, state):
+            answer = {"status": "E9997", "errMsg": "Sitzung ungültig"}
+            return 200, headers, _downloads_text(answer).encode("cp1252")
     if function == "EDOCGET":
         answer = _downloads_next(route.get("edocuments"), state, account)
         if answer is None:
