@@ -825,6 +825,37 @@ private slots:
         QCOMPARE(next.fromDateForRequestForAccount(findocs_ibanA),
                  now.addSecs(-96000000).toString(QStringLiteral("dd.MM.yyyy")));
     }
+
+    // A bank that delivers camt.053 (none of the family does: the path stays behind its flag): CAMT053GETD
+    // for the account, the statement stored as the XML it is under the account its IBAN names, read back to
+    // the entries of the sample, then CAMT053CONFIRM before the next account.
+    void camt053BehindItsFlag()
+    {
+        ZV_REQUIRE_SHARED(path, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
+        binderWithAccounts(true);
+        newConnector(false).camt = true;
+        QFile sample(path);
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(sample.readAll());
+        const qsizetype open = text.indexOf(QLatin1String("<IBAN>")) + 6;
+        text.replace(open, text.indexOf(QLatin1String("</IBAN>"), open) - open, findocs_ibanA);
+        QVERIFY(peer_.setRoutes({functionRoute({}, {{findocs_ibanA, QJsonObject{{QStringLiteral("file"), text}}},
+                                                    {findocs_ibanB, QJsonObject{{QStringLiteral("status"),
+                                                                                 QStringLiteral("I1002")}}}})}));
+        QVERIFY(runAfterLogin());
+        QStringList functions;
+        for (const zvtest::RecordedRequest& request : peer_.requests())
+            functions << QUrlQuery(QString::fromLatin1(request.body)).queryItemValue(QStringLiteral("FUNCTION"));
+        QCOMPARE(functions, (QStringList{"CAMT053GETD", "CAMT053CONFIRM", "CAMT053GETD", "CAMT053CONFIRM"}));
+        const QStringList stored = statementsIn(findocs_ibanA);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY2(stored.first().endsWith(QLatin1String(".xml")), qPrintable(stored.first()));
+        const QStringList entries = findocs_entries(downloadsFolderOf(findocs_ibanA) + QLatin1Char('/') + stored.first(),
+                                                    findocs_bank);
+        QVERIFY(entries.size() > 1);
+        QCOMPARE(entries, findocs_entries(path, findocs_bank));
+        QVERIFY(statementsIn(findocs_ibanB).isEmpty());
+    }
 };
 
 ZV_TEST_CLASS(TestFINNOVADownloads)
