@@ -7,6 +7,7 @@
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
 #include "PdfTestFiles.h"
+#include "StatementTexts.h"
 #include "TestMain.h"
 #include "ZeroFilledZip.h"
 #include "binder/ZVNData.h"
@@ -24,7 +25,6 @@
 #include "model/MyAccountBankTables.h"
 #include "platform/Archive.h"
 #include "rules/AccountRules.h"
-#include "statements/ZVNBankFilesToBankEntriesConverter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -125,37 +125,6 @@ qint64 findocs_interfaceOf(const QString& code)
         if (MyAccountBankTables::shortNameOfConnectionInterfaceID(id) == code)
             return id;
     return -1;
-}
-
-QStringList findocs_entries(const QString& path, const QString& bank)
-{
-    QStringList lines;
-    const auto reader = ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(path, bank);
-    if (!reader)
-        return {QStringLiteral("no reader")};
-    reader->setReportsToErrorLog(false);
-    reader->parse();
-    for (const BankEntryRecord& entry : reader->bankEntries())
-        lines << QStringLiteral("%1 %2 %3")
-                     .arg(entry.date.date().toString(Qt::ISODate),
-                          entry.amount.value_or(Decimal::notANumber()).toString(),
-                          entry.balance.value_or(Decimal::notANumber()).toString());
-    return lines;
-}
-
-// The MT940 text with each ":25:" line's account replaced, in order, by the given ones.
-QString findocs_withAccounts(QString text, const QStringList& accounts)
-{
-    qsizetype from = 0;
-    for (const QString& account : accounts) {
-        const qsizetype tag = text.indexOf(QLatin1String(":25:"), from);
-        if (tag < 0)
-            break;
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), tag);
-        text.replace(tag + 4, end - tag - 4, account);
-        from = tag + 4 + account.size();
-    }
-    return text;
 }
 
 } // namespace
@@ -753,17 +722,12 @@ private slots:
         const QString storedPath = downloadsFolderOf(account) + QLatin1Char('/') + stored.first();
         QCOMPARE(sheet_.lastSuccess, QSet<QString>{storedPath});
         QVERIFY(sheet_.lastFailure.isEmpty());
-        const QStringList read = findocs_entries(storedPath, findocs_bank);
+        const QStringList read = zvtest::statementEntries(storedPath, findocs_bank);
         QCOMPARE(read.size(), entries);
         QVERIFY2(read.last().endsWith(QLatin1Char(' ') + lastBalance), qPrintable(read.last()));
         // The text the bank sent, read whole by the same reader, gives the same entries.
-        QTemporaryDir folder;
-        QFile original(folder.filePath(QStringLiteral("sent.STA")));
-        QVERIFY(original.open(QIODevice::WriteOnly));
         const QString text = encoding == QLatin1String("latin-1") ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
-        original.write(findocs_withAccounts(text, accounts).toUtf8());
-        original.close();
-        QCOMPARE(read, findocs_entries(original.fileName(), findocs_bank));
+        QCOMPARE(read, zvtest::statementEntriesOfText(zvtest::withMT940Accounts(text, accounts), findocs_bank));
     }
 
     // One MT940GET answer of A: B's request follows whatever it was; what A's answer did not store is named
@@ -850,10 +814,10 @@ private slots:
         const QStringList stored = statementsIn(findocs_ibanA);
         QCOMPARE(stored.size(), 1);
         QVERIFY2(stored.first().endsWith(QLatin1String(".xml")), qPrintable(stored.first()));
-        const QStringList entries = findocs_entries(downloadsFolderOf(findocs_ibanA) + QLatin1Char('/') + stored.first(),
+        const QStringList entries = zvtest::statementEntries(downloadsFolderOf(findocs_ibanA) + QLatin1Char('/') + stored.first(),
                                                     findocs_bank);
         QVERIFY(entries.size() > 1);
-        QCOMPARE(entries, findocs_entries(path, findocs_bank));
+        QCOMPARE(entries, zvtest::statementEntries(path, findocs_bank));
         QVERIFY(statementsIn(findocs_ibanB).isEmpty());
     }
 };
