@@ -21,6 +21,7 @@
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
 #include "model/MyAccountBankTables.h"
 #include "platform/Archive.h"
