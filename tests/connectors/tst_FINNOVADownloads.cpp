@@ -248,7 +248,8 @@ class TestFINNOVADownloads : public QObject
     // What the temporary downloads folder holds of the e-documents' unpacking.
     static QStringList unpackingLeftovers()
     {
-        return QDir(temporaryDownloadsFolderPath()).entryList({QStringLiteral("edocuments-*")}, QDir::AllEntries);
+        return QDir(temporaryDownloadsFolderPath())
+            .entryList({QStringLiteral("edocuments-*")}, QDir::AllEntries);
     }
 
 private slots:
@@ -287,7 +288,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("pdf");
         QTest::addColumn<QString>("id");
-        QTest::newRow("A4, in the band") << findocs_pdf(QStringLiteral("DOC-4711")) << QStringLiteral("DOC-4711");
+        QTest::newRow("A4, in the band")
+            << findocs_pdf(QStringLiteral("DOC-4711")) << QStringLiteral("DOC-4711");
         QTest::newRow("Letter, in the band")
             << findocs_pdf(QStringLiteral("DOC-612"), 9.0, QSizeF(612, 792)) << QStringLiteral("DOC-612");
         QTest::newRow("above the band") << findocs_pdf(QStringLiteral("DOC-HIGH"), 30.0) << QString();
@@ -339,10 +341,11 @@ private slots:
         QTest::newRow("13 characters without extension")
             << findocs_bank << QStringLiteral("2024-03-05_01.pdf") << QDate(2024, 3, 5) << QString();
         QTest::newRow("9 characters") << findocs_bank << QStringLiteral("2024-03-0") << QDate() << QString();
-        QTest::newRow("a day the month lacks")
-            << findocs_bank << QStringLiteral("2024-02-30_1_Zinsen.pdf") << QDate() << QStringLiteral("Zinsen");
-        QTest::newRow("BCVS") << QStringLiteral("BCVS") << QStringLiteral("2024-03-05-1234-Avis de crédit.pdf")
-                              << QDate(2024, 3, 5) << QStringLiteral("Avis de crédit");
+        QTest::newRow("a day the month lacks") << findocs_bank << QStringLiteral("2024-02-30_1_Zinsen.pdf")
+                                               << QDate() << QStringLiteral("Zinsen");
+        QTest::newRow("BCVS") << QStringLiteral("BCVS")
+                              << QStringLiteral("2024-03-05-1234-Avis de crédit.pdf") << QDate(2024, 3, 5)
+                              << QStringLiteral("Avis de crédit");
     }
     void fileNameValues()
     {
@@ -377,8 +380,10 @@ private slots:
                 store().addEDocumentPdfData(known, findocs_pdf(QStringLiteral("KNOWN-7"))));
 
         const QByteArray statement = findocs_pdf(QStringLiteral("A-100"));
-        const QByteArray noIdOne = findocs_pdf(QString(), 9.0, QSizeF(595, 842), QStringLiteral("Depotauszug"));
-        const QByteArray noIdTwo = findocs_pdf(QString(), 9.0, QSizeF(595, 842), QStringLiteral("Zinsausweis"));
+        const QByteArray noIdOne =
+            findocs_pdf(QString(), 9.0, QSizeF(595, 842), QStringLiteral("Depotauszug"));
+        const QByteArray noIdTwo =
+            findocs_pdf(QString(), 9.0, QSizeF(595, 842), QStringLiteral("Zinsausweis"));
         const QJsonObject answerA{
             {QStringLiteral("zip"),
              QJsonObject{{QStringLiteral("2024-03-05_1_Kontoauszug März.pdf"), findocs_base64(statement)},
@@ -412,7 +417,8 @@ private slots:
         QCOMPARE(sheet_.argumentOf(QStringLiteral("displayEDocumentsDownloadResultMessage")),
                  localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessageSeveral")).arg(3).arg(3));
         const qsizetype disabled = sheet_.calls.indexOf(QStringLiteral("disablePaneBalanceResultOKButton"));
-        QVERIFY(disabled >= 0 && sheet_.calls.lastIndexOf(QStringLiteral("enablePaneBalanceResultOKButton")) > disabled);
+        QVERIFY(disabled >= 0 &&
+                sheet_.calls.lastIndexOf(QStringLiteral("enablePaneBalanceResultOKButton")) > disabled);
         const ZVNEDocumentPtr filed = store().eDocumentForUniqueID(findocs_ibanA + QStringLiteral("-A-100"));
         QVERIFY(filed);
         QCOMPARE(filed->bank(), findocs_bank);
@@ -423,7 +429,8 @@ private slots:
         QCOMPARE(filed->type(), 0);
         QVERIFY(QFile::exists(eDocumentsAccountFolderPath(findocs_bank, findocs_ibanA) + QLatin1Char('/') +
                               filed->file()));
-        QCOMPARE(store().eDocumentForUniqueID(known->uniqueIDFromBank())->storedTitle(), QStringLiteral("kept"));
+        QCOMPARE(store().eDocumentForUniqueID(known->uniqueIDFromBank())->storedTitle(),
+                 QStringLiteral("kept"));
         for (const QByteArray& pdf : {noIdOne, noIdTwo}) {
             const ZVNEDocumentPtr byContent =
                 store().eDocumentForUniqueID(findocs_ibanB + QLatin1Char('-') + findocs_sha256(pdf));
@@ -452,12 +459,12 @@ private slots:
         const QJsonObject login{{QStringLiteral("path"), QUrl(connector_->loginURLString()).path()},
                                 {QStringLiteral("method"), QStringLiteral("POST")},
                                 {QStringLiteral("handler"), QStringLiteral("finnova_login:login")}};
-        QJsonObject data = functionRoute(
-            {{findocs_numberA,
-              QJsonObject{{QStringLiteral("zip"),
-                           QJsonObject{{QStringLiteral("2024-05-02_1_Gutschrift.pdf"),
-                                        findocs_base64(findocs_pdf(QStringLiteral("W-1")))}}},
-                          {QStringLiteral("fileName"), QStringLiteral("W.zip")}}}});
+        QJsonObject data =
+            functionRoute({{findocs_numberA,
+                            QJsonObject{{QStringLiteral("zip"),
+                                         QJsonObject{{QStringLiteral("2024-05-02_1_Gutschrift.pdf"),
+                                                      findocs_base64(findocs_pdf(QStringLiteral("W-1")))}}},
+                                        {QStringLiteral("fileName"), QStringLiteral("W.zip")}}}});
         data.insert(QStringLiteral("requireSession"), true);
         QVERIFY(peer_.setRoutes({login, data}));
         connector_->setLoginID(findocs_contract);
@@ -467,20 +474,24 @@ private slots:
                  qPrintable(sheet_.calls.join(QLatin1Char(' '))));
         connector_->setSecure(QStringLiteral("123456"));
         connector_->login();
-        QVERIFY2(QTest::qWaitFor(
-                     [this] { return sheet_.called(QStringLiteral("displayEDocumentsDownloadResultMessage")); },
-                     10000),
-                 qPrintable(sheet_.calls.join(QLatin1Char(' '))));
+        QVERIFY2(
+            QTest::qWaitFor(
+                [this] { return sheet_.called(QStringLiteral("displayEDocumentsDownloadResultMessage")); },
+                10000),
+            qPrintable(sheet_.calls.join(QLatin1Char(' '))));
         QStringList functions;
         for (const zvtest::RecordedRequest& request : peer_.requests())
-            functions << QUrlQuery(QString::fromLatin1(request.body)).queryItemValue(QStringLiteral("FUNCTION"));
+            functions
+                << QUrlQuery(QString::fromLatin1(request.body)).queryItemValue(QStringLiteral("FUNCTION"));
         QCOMPARE(functions.mid(functions.indexOf(QStringLiteral("EDOCGET"))),
                  (QStringList{"EDOCGET", "EDOCGET", "LOGOFF"}));
         const qsizetype balances = sheet_.calls.indexOf(QStringLiteral("displayAccountsBalances"));
-        QVERIFY(balances >= 0 &&
-                balances < sheet_.calls.indexOf(
-                               QStringLiteral("displayEDocumentsDownloadResultMessage:") +
-                               localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessage")).arg(1).arg(1)));
+        QVERIFY(
+            balances >= 0 &&
+            balances <
+                sheet_.calls.indexOf(
+                    QStringLiteral("displayEDocumentsDownloadResultMessage:") +
+                    localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessage")).arg(1).arg(1)));
         QVERIFY(store().eDocumentForUniqueID(findocs_ibanA + QStringLiteral("-W-1")));
         QVERIFY(!run_.logText().contains(QStringLiteral("secret")));
     }
@@ -493,9 +504,9 @@ private slots:
         QTest::addColumn<bool>("balances");
         QTest::addColumn<QStringList>("functions");
         QTest::addColumn<QString>("sheetCall");
-        QTest::newRow("download-only") << true << true
-                                       << QStringList{"EDOCGET", "EDOCGET", "MT940GET", "MT940GET"}
-                                       << QStringLiteral("displayAccountsBalances");
+        QTest::newRow("download-only")
+            << true << true << QStringList{"EDOCGET", "EDOCGET", "MT940GET", "MT940GET"}
+            << QStringLiteral("displayAccountsBalances");
         QTest::newRow("with upload, balances first") << false << true << QStringList{"MT940GET", "MT940GET"}
                                                      << QStringLiteral("displayAccountsBalances");
         QTest::newRow("with upload, no balances")
@@ -526,24 +537,30 @@ private slots:
         QTest::addColumn<QJsonObject>("answer"); // "cut": the answer breaks off after its first bytes
         QTest::addColumn<int>("kept");
         QTest::addColumn<QStringList>("logged"); // texts in the bank log (localized keys, or as they stand)
-        const QJsonObject zip{{QStringLiteral("2024-03-05_1_Beleg.pdf"), findocs_base64(findocs_pdf(QStringLiteral("P-1")))}};
+        const QJsonObject zip{
+            {QStringLiteral("2024-03-05_1_Beleg.pdf"), findocs_base64(findocs_pdf(QStringLiteral("P-1")))}};
         QTest::newRow("file without its name")
             << QJsonObject{{QStringLiteral("zip"), zip}} << 0 << QStringList{"errorDownloadingEDocuments"};
         QTest::newRow("partial delivery")
-            << QJsonObject{{QStringLiteral("status"), QStringLiteral("I1001")}, {QStringLiteral("zip"), zip},
+            << QJsonObject{{QStringLiteral("status"), QStringLiteral("I1001")},
+                           {QStringLiteral("zip"), zip},
                            {QStringLiteral("fileName"), QStringLiteral("p.zip")}}
             << 1 << QStringList{"partialDownloadOfEDocuments"};
-        QTest::newRow("nothing to deliver") << QJsonObject{{QStringLiteral("status"), QStringLiteral("I1002")}} << 0
-                                            << QStringList{"errorNoUnzippedFileFound"};
+        QTest::newRow("nothing to deliver")
+            << QJsonObject{{QStringLiteral("status"), QStringLiteral("I1002")}} << 0
+            << QStringList{"errorNoUnzippedFileFound"};
         QTest::newRow("refused with the bank's text")
             << QJsonObject{{QStringLiteral("status"), QStringLiteral("E0001")},
                            {QStringLiteral("errMsg"), QStringLiteral("Konto gesperrt")}}
             << 0 << QStringList{"errorDownloadingEDocuments", "=Konto gesperrt"};
-        QTest::newRow("no status") << QJsonObject{{QStringLiteral("raw"), QStringLiteral("<html>Wartung</html>")}}
+        QTest::newRow("no status") << QJsonObject{{QStringLiteral("raw"),
+                                                   QStringLiteral("<html>Wartung</html>")}}
                                    << 0 << QStringList{"errorDownloadingEDocuments"};
-        QTest::newRow("answer cut short") << QJsonObject{{QStringLiteral("cut"), true}} << 0
-                                         << QStringList{QLatin1Char('=') + localizedMiscString(QStringLiteral("errorDownloadingEDocuments")) +
-                                                        QStringLiteral("\n\n")};
+        QTest::newRow("answer cut short")
+            << QJsonObject{{QStringLiteral("cut"), true}} << 0
+            << QStringList{QLatin1Char('=') +
+                           localizedMiscString(QStringLiteral("errorDownloadingEDocuments")) +
+                           QStringLiteral("\n\n")};
     }
     void eDocumentAnswers()
     {
@@ -564,7 +581,8 @@ private slots:
         QCOMPARE(connector_->eDocumentsToParse().size(), kept);
         QVERIFY(QTest::qWaitFor([this] { return run_.logText().contains(findocs_logLabel(17)); }, 2000));
         for (const QString& text : logged) {
-            const QString expected = text.startsWith(QLatin1Char('=')) ? text.mid(1) : localizedMiscString(text);
+            const QString expected =
+                text.startsWith(QLatin1Char('=')) ? text.mid(1) : localizedMiscString(text);
             QVERIFY2(run_.logText().contains(expected), qPrintable(run_.logText()));
         }
     }
@@ -575,7 +593,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("fileName");
-        QTest::addColumn<QString>("logged"); // localized key in the bank log
+        QTest::addColumn<QString>("logged");    // localized key in the bank log
         QTest::addColumn<QString>("filedName"); // the one document filed; empty for none
         QTest::addColumn<QDate>("filedDate");
         const auto zipOf = [](const QByteArray& data, const QString& member) {
@@ -595,7 +613,8 @@ private slots:
             << zipOf(findocs_pdf(QStringLiteral("UP-1")), QStringLiteral("../../2024-03-05_1_Oben.pdf"))
             << QStringLiteral("a.zip") << QStringLiteral("errorUnzippingFile") << QString() << QDate();
         QTest::newRow("Base64 in lines, archive name with a folder")
-            << QString::fromLatin1(Archive::zipData(findocs_pdf(QStringLiteral("L-1")), QStringLiteral("2024-03-05_1_Zeilen.pdf"))
+            << QString::fromLatin1(Archive::zipData(findocs_pdf(QStringLiteral("L-1")),
+                                                    QStringLiteral("2024-03-05_1_Zeilen.pdf"))
                                        .value_or(QByteArray())
                                        .toBase64()
                                        .replace("AAAA", "AA\r\nAA"))
@@ -606,8 +625,9 @@ private slots:
             << QStringLiteral("eDocumentsDownloadResultMessage") << QStringLiteral("2024-03-07_1_Kaputt.pdf")
             << QDate(2024, 3, 7);
         QTest::newRow("a name without a date: the period's last day")
-            << zipOf(findocs_pdf(QStringLiteral("S-1")), QStringLiteral("Beleg.pdf")) << QStringLiteral("a.zip")
-            << QStringLiteral("eDocumentsDownloadResultMessage") << QStringLiteral("Beleg.pdf") << QDate(2024, 4, 30);
+            << zipOf(findocs_pdf(QStringLiteral("S-1")), QStringLiteral("Beleg.pdf"))
+            << QStringLiteral("a.zip") << QStringLiteral("eDocumentsDownloadResultMessage")
+            << QStringLiteral("Beleg.pdf") << QDate(2024, 4, 30);
     }
     void archivesAtLogoff()
     {
@@ -618,12 +638,16 @@ private slots:
         QFETCH(QDate, filedDate);
         binderWithAccounts(false);
         newConnector(true);
-        connector_->eDocumentsToParse() = {QVariantMap{{QStringLiteral("file"), file},
-                                                       {QStringLiteral("fileName"), fileName},
-                                                       {QStringLiteral("account"), findocs_numberB},
-                                                       {QStringLiteral("toDate"), QStringLiteral("30.04.2024")}}};
-        const qsizetype before = store().eDocumentsForBankAccountYearQuarterType(findocs_bank, findocs_ibanB,
-                                                                                 QStringLiteral("all"), QStringLiteral("all"), 100).size();
+        connector_->eDocumentsToParse() = {
+            QVariantMap{{QStringLiteral("file"), file},
+                        {QStringLiteral("fileName"), fileName},
+                        {QStringLiteral("account"), findocs_numberB},
+                        {QStringLiteral("toDate"), QStringLiteral("30.04.2024")}}};
+        const qsizetype before =
+            store()
+                .eDocumentsForBankAccountYearQuarterType(findocs_bank, findocs_ibanB, QStringLiteral("all"),
+                                                         QStringLiteral("all"), 100)
+                .size();
         QVERIFY(fileEDocuments());
         const QString expected = localizedMiscString(logged).section(QLatin1Char('%'), 0, 0);
         QVERIFY2(QTest::qWaitFor([&] { return run_.logText().contains(findocs_logLabel(16)); }, 2000) &&
@@ -639,7 +663,8 @@ private slots:
                     found = record;
             QVERIFY(found);
             QCOMPARE(found->date().date(), filedDate);
-            QCOMPARE(store().latestToDateForBankAccount(findocs_bank, findocs_ibanB), QStringLiteral("30.04.2024"));
+            QCOMPARE(store().latestToDateForBankAccount(findocs_bank, findocs_ibanB),
+                     QStringLiteral("30.04.2024"));
         } else {
             QCOMPARE(sheet_.argumentOf(QStringLiteral("displayEDocumentsDownloadResultMessage")),
                      localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessageNone")));
@@ -661,13 +686,13 @@ private slots:
         QTest::addColumn<int>("entries");
         QTest::addColumn<QString>("lastBalance");
         QTest::newRow("statements of the account asked")
-            << "data/samples/mt940/wolph/self-provided__raphaelm.sta" << "utf-8" << findocs_ibanA << 9
-            << QStringLiteral("95000.00");
+            << "data/samples/mt940/wolph/self-provided__raphaelm.sta"
+            << "utf-8" << findocs_ibanA << 9 << QStringLiteral("95000.00");
         QTest::newRow("another own account's statement")
-            << "data/samples/mt940/wolph/self-provided__raphaelm.sta" << "utf-8" << findocs_ibanB << 9
-            << QStringLiteral("95000.00");
-        QTest::newRow("another customer's account")
-            << "data/samples/mt940/wolph/self-provided__raphaelm.sta" << "utf-8" << findocs_foreign << 0 << QString();
+            << "data/samples/mt940/wolph/self-provided__raphaelm.sta"
+            << "utf-8" << findocs_ibanB << 9 << QStringLiteral("95000.00");
+        QTest::newRow("another customer's account") << "data/samples/mt940/wolph/self-provided__raphaelm.sta"
+                                                    << "utf-8" << findocs_foreign << 0 << QString();
     }
     void statementsStoredByTheirAccount()
     {
@@ -727,8 +752,10 @@ private slots:
         QCOMPARE(read.size(), entries);
         QVERIFY2(read.last().endsWith(QLatin1Char(' ') + lastBalance), qPrintable(read.last()));
         // The text the bank sent, read whole by the same reader, gives the same entries.
-        const QString text = encoding == QLatin1String("latin-1") ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
-        QCOMPARE(read, zvtest::statementEntriesOfText(zvtest::withMT940Accounts(text, accounts), findocs_bank));
+        const QString text =
+            encoding == QLatin1String("latin-1") ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+        QCOMPARE(read,
+                 zvtest::statementEntriesOfText(zvtest::withMT940Accounts(text, accounts), findocs_bank));
     }
 
     // One MT940GET answer of A: B's request follows whatever it was; what A's answer did not store is named
@@ -739,20 +766,23 @@ private slots:
         QTest::addColumn<bool>("failure");
         QTest::addColumn<int>("logType");
         QTest::addColumn<QString>("logged"); // a text the bank log holds; empty for none
-        QTest::newRow("nothing new") << QJsonObject{{QStringLiteral("status"), QStringLiteral("I1002")}} << false << 9
-                                     << QString();
-        QTest::newRow("success without a file") << QJsonObject{{QStringLiteral("status"), QStringLiteral("I0000")}}
-                                                << false << 9 << QString();
+        QTest::newRow("nothing new") << QJsonObject{{QStringLiteral("status"), QStringLiteral("I1002")}}
+                                     << false << 9 << QString();
+        QTest::newRow("success without a file")
+            << QJsonObject{{QStringLiteral("status"), QStringLiteral("I0000")}} << false << 9 << QString();
         QTest::newRow("refused with the bank's text")
             << QJsonObject{{QStringLiteral("status"), QStringLiteral("E0002")},
                            {QStringLiteral("errMsg"), QStringLiteral("Konto+gesperrt%2C+bitte+anrufen")}}
             << true << 4 << QStringLiteral("Konto gesperrt, bitte anrufen");
-        QTest::newRow("no status") << QJsonObject{{QStringLiteral("raw"), QStringLiteral("<html>Wartung</html>")}}
+        QTest::newRow("no status") << QJsonObject{{QStringLiteral("raw"),
+                                                   QStringLiteral("<html>Wartung</html>")}}
                                    << true << 4 << QString();
         QTest::newRow("a file naming no account")
-            << QJsonObject{{QStringLiteral("file"), QStringLiteral(":20:STARTUMS\r\n:60F:C260301CHF1,00\r\n-")}}
+            << QJsonObject{{QStringLiteral("file"),
+                            QStringLiteral(":20:STARTUMS\r\n:60F:C260301CHF1,00\r\n-")}}
             << true << 4 << QString();
-        QTest::newRow("answer cut short") << QJsonObject{{QStringLiteral("cut"), true}} << true << 4 << QString();
+        QTest::newRow("answer cut short")
+            << QJsonObject{{QStringLiteral("cut"), true}} << true << 4 << QString();
     }
     void statementAnswers()
     {
@@ -775,7 +805,8 @@ private slots:
             accounts << form.queryItemValue(QStringLiteral("KONTO"));
         QCOMPARE(accounts.first(), findocs_ibanA);
         QCOMPARE(accounts.last(), findocs_ibanB);
-        QCOMPARE(QSet<QString>(accounts.begin(), accounts.end()), (QSet<QString>{findocs_ibanA, findocs_ibanB}));
+        QCOMPARE(QSet<QString>(accounts.begin(), accounts.end()),
+                 (QSet<QString>{findocs_ibanA, findocs_ibanB}));
         QCOMPARE(statementsIn(findocs_ibanA), QStringList());
         QCOMPARE(statementsIn(findocs_ibanB).size(), 1);
         QCOMPARE(sheet_.lastSuccess.size(), 1);
@@ -804,19 +835,20 @@ private slots:
         QString text = QString::fromUtf8(sample.readAll());
         const qsizetype open = text.indexOf(QLatin1String("<IBAN>")) + 6;
         text.replace(open, text.indexOf(QLatin1String("</IBAN>"), open) - open, findocs_ibanA);
-        QVERIFY(peer_.setRoutes({functionRoute({}, {{findocs_ibanA, QJsonObject{{QStringLiteral("file"), text}}},
-                                                    {findocs_ibanB, QJsonObject{{QStringLiteral("status"),
-                                                                                 QStringLiteral("I1002")}}}})}));
+        QVERIFY(peer_.setRoutes({functionRoute(
+            {}, {{findocs_ibanA, QJsonObject{{QStringLiteral("file"), text}}},
+                 {findocs_ibanB, QJsonObject{{QStringLiteral("status"), QStringLiteral("I1002")}}}})}));
         QVERIFY(runAfterLogin());
         QStringList functions;
         for (const zvtest::RecordedRequest& request : peer_.requests())
-            functions << QUrlQuery(QString::fromLatin1(request.body)).queryItemValue(QStringLiteral("FUNCTION"));
+            functions
+                << QUrlQuery(QString::fromLatin1(request.body)).queryItemValue(QStringLiteral("FUNCTION"));
         QCOMPARE(functions, (QStringList{"CAMT053GETD", "CAMT053CONFIRM", "CAMT053GETD", "CAMT053CONFIRM"}));
         const QStringList stored = statementsIn(findocs_ibanA);
         QCOMPARE(stored.size(), 1);
         QVERIFY2(stored.first().endsWith(QLatin1String(".xml")), qPrintable(stored.first()));
-        const QStringList entries = zvtest::statementEntries(downloadsFolderOf(findocs_ibanA) + QLatin1Char('/') + stored.first(),
-                                                    findocs_bank);
+        const QStringList entries = zvtest::statementEntries(
+            downloadsFolderOf(findocs_ibanA) + QLatin1Char('/') + stored.first(), findocs_bank);
         QVERIFY(entries.size() > 1);
         QCOMPARE(entries, zvtest::statementEntries(path, findocs_bank));
         QVERIFY(statementsIn(findocs_ibanB).isEmpty());

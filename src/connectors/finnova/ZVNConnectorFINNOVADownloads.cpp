@@ -62,7 +62,6 @@ ZVNData* findocs_binder()
     return document ? &document->zvnData() : nullptr;
 }
 
-
 // What an archive may hold: documents, each no larger than a PDF that is read at all, a few hundred of them.
 Archive::Limits findocs_archiveLimits()
 {
@@ -99,7 +98,8 @@ void ZVNConnectorFINNOVA::downloadsAfterLogin()
             }
         }
         const QStringList due =
-            ZVNEDocumentsManager::sharedEDocumentsManager().accountsToDownloadForBankAccounts(bank(), folders);
+            ZVNEDocumentsManager::sharedEDocumentsManager().accountsToDownloadForBankAccounts(bank(),
+                                                                                              folders);
         for (qsizetype i = 0; i < accounts.size(); ++i) {
             if (due.contains(folders.at(i)))
                 accountsForEDocuments_ << accounts.at(i);
@@ -138,8 +138,9 @@ bool ZVNConnectorFINNOVA::eDocumentsFileRequestForAccountDate(const QString& acc
     if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
         sheet->updateGetBalancesInProgressWithMessage(findocs_misc("getEDocumentsInProgressMessage"));
     flagExportedOnceAccount(account);
-    const bool sent = postForm(functionURLString(), fields, QStringLiteral("Get E-Documents"),
-                               [this](const HttpResponse& response) { dealEDocumentDownloadResponse(response); });
+    const bool sent =
+        postForm(functionURLString(), fields, QStringLiteral("Get E-Documents"),
+                 [this](const HttpResponse& response) { dealEDocumentDownloadResponse(response); });
     if (!sent)
         logBankMessageOfType(findocs_misc("errorDownloadingEDocuments"), findocs_logEDocumentsRequest);
     return sent;
@@ -149,8 +150,9 @@ void ZVNConnectorFINNOVA::dealEDocumentDownloadResponse(const HttpResponse& resp
 {
     const QString failure = transportFailureText(response);
     if (!failure.isNull()) {
-        logBankMessageOfType(QStringLiteral("%1\n\n%2").arg(findocs_misc("errorDownloadingEDocuments"), failure),
-                             findocs_logEDocumentsRequest);
+        logBankMessageOfType(
+            QStringLiteral("%1\n\n%2").arg(findocs_misc("errorDownloadingEDocuments"), failure),
+            findocs_logEDocumentsRequest);
         eDocumentsFileRequestForAllAccounts();
         return;
     }
@@ -179,10 +181,11 @@ void ZVNConnectorFINNOVA::dealEDocumentDownloadResponse(const HttpResponse& resp
         logBankMessageOfType(findocs_misc("errorNoUnzippedFileFound"), findocs_logEDocumentsRequest);
     } else {
         const QString bankText = parser->errorMessage();
-        logBankMessageOfType(bankText.isEmpty() ? findocs_misc("errorDownloadingEDocuments")
-                                                : QStringLiteral("%1\n\n%2").arg(
-                                                      findocs_misc("errorDownloadingEDocuments"), bankText),
-                             findocs_logEDocumentsRequest);
+        logBankMessageOfType(
+            bankText.isEmpty()
+                ? findocs_misc("errorDownloadingEDocuments")
+                : QStringLiteral("%1\n\n%2").arg(findocs_misc("errorDownloadingEDocuments"), bankText),
+            findocs_logEDocumentsRequest);
     }
     eDocumentsFileRequestForAllAccounts();
 }
@@ -343,8 +346,8 @@ void ZVNConnectorFINNOVA::finalizeEDocumentsNoThread()
         const QString toDate = entry.value(findocs_toDateKey).toString();
         bool whole = true;
         for (const QString& member : members) {
-            const QString name =
-                ZVNDownloadedFiles::plainDownloadName(QFileInfo(member).fileName(), QStringLiteral("document.pdf"));
+            const QString name = ZVNDownloadedFiles::plainDownloadName(QFileInfo(member).fileName(),
+                                                                       QStringLiteral("document.pdf"));
             QFile file(member);
             const QByteArray pdf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             QString id = eDocumentsUniqueIdInPdfData(pdf);
@@ -386,11 +389,11 @@ void ZVNConnectorFINNOVA::finalizeEDocumentsNoThread()
     eDocumentsToParse().clear();
 
     const qint64 total = count.filed + count.failed;
-    const QString text =
-        total == 0 ? findocs_misc("eDocumentsDownloadResultMessageNone")
-                   : findocs_misc(total < 2 ? "eDocumentsDownloadResultMessage" : "eDocumentsDownloadResultMessageSeveral")
-                         .arg(count.filed)
-                         .arg(total);
+    const QString text = total == 0 ? findocs_misc("eDocumentsDownloadResultMessageNone")
+                                    : findocs_misc(total < 2 ? "eDocumentsDownloadResultMessage"
+                                                             : "eDocumentsDownloadResultMessageSeveral")
+                                          .arg(count.filed)
+                                          .arg(total);
     logBankMessageOfType(text, findocs_logEDocumentsResult);
     if (sheet) {
         sheet->displayEDocumentsDownloadResultMessage(text);
@@ -423,14 +426,15 @@ bool findocs_statementRequest(ZVNConnectorFINNOVA& connector, const QString& acc
     const QString name = dates->lastUsedFromToFileName();
     connector.flagExportedOnceAccount(account);
     ZVNConnectorFINNOVA* target = &connector;
-    const bool sent = connector.postForm(
-        connector.functionURLString(), fields, camt053 ? QStringLiteral("Get CAMT053") : QStringLiteral("Get MT940"),
-        [target, account, name, camt053](const HttpResponse& response) {
-            if (camt053)
-                target->dealCamt053DownloadFileResponse(response, account, name);
-            else
-                target->dealMT940DownloadFileResponse(response, account, name);
-        });
+    const bool sent =
+        connector.postForm(connector.functionURLString(), fields,
+                           camt053 ? QStringLiteral("Get CAMT053") : QStringLiteral("Get MT940"),
+                           [target, account, name, camt053](const HttpResponse& response) {
+                               if (camt053)
+                                   target->dealCamt053DownloadFileResponse(response, account, name);
+                               else
+                                   target->dealMT940DownloadFileResponse(response, account, name);
+                           });
     if (!sent)
         connector.toMT940DowloadsSuccessesAndFailuresAddPath(account + QLatin1Char('/') + name, false);
     return sent;
@@ -440,8 +444,8 @@ bool findocs_statementRequest(ZVNConnectorFINNOVA& connector, const QString& acc
 // statement (bank-log type 9), or a failure (type 4, the account asked for named as failed, so that the
 // sheet shows that account's download as failed).
 std::unique_ptr<ZVNXMLParserFINNOVA> findocs_statementAnswer(ZVNConnectorFINNOVA& connector,
-                                                             const HttpResponse& response, const QString& account,
-                                                             const QString& name)
+                                                             const HttpResponse& response,
+                                                             const QString& account, const QString& name)
 {
     const QString failed = account + QLatin1Char('/') + name;
     const QString failure = ZVNConnectorFINNOVA::transportFailureText(response);
@@ -503,7 +507,8 @@ bool ZVNConnectorFINNOVA::mt940DownloadFileRequestForAccountDate(const QString& 
     return findocs_statementRequest(*this, account, date, false);
 }
 
-bool ZVNConnectorFINNOVA::camt053DownloadFileRequestForAccountDate(const QString& account, const QString& date)
+bool ZVNConnectorFINNOVA::camt053DownloadFileRequestForAccountDate(const QString& account,
+                                                                   const QString& date)
 {
     return findocs_statementRequest(*this, account, date, true);
 }
@@ -529,8 +534,8 @@ void ZVNConnectorFINNOVA::dealMT940DownloadFileResponse(const HttpResponse& resp
     dealMultipleAbstractDownloadFileRequestsForCurrentContract();
 }
 
-void ZVNConnectorFINNOVA::dealCamt053DownloadFileResponse(const HttpResponse& response, const QString& account,
-                                                          const QString& fileName)
+void ZVNConnectorFINNOVA::dealCamt053DownloadFileResponse(const HttpResponse& response,
+                                                          const QString& account, const QString& fileName)
 {
     if (const auto parser = findocs_statementAnswer(*this, response, account, fileName)) {
         const QString text = abstractsStringInParsedResponse(*parser);
