@@ -596,22 +596,26 @@ private slots:
         QTest::addColumn<QString>("logged");    // localized key in the bank log
         QTest::addColumn<QString>("filedName"); // the one document filed; empty for none
         QTest::addColumn<QDate>("filedDate");
+        QTest::addColumn<QString>("account"); // the entry's account
         const auto zipOf = [](const QByteArray& data, const QString& member) {
             return QString::fromLatin1(Archive::zipData(data, member).value_or(QByteArray()).toBase64());
         };
         QTest::newRow("not Base64") << QStringLiteral("@@ kein Archiv @@") << QStringLiteral("a.zip")
-                                    << QStringLiteral("errorSavingZipFile") << QString() << QDate();
+                                    << QStringLiteral("errorSavingZipFile") << QString() << QDate()
+                                    << findocs_numberB;
         QTest::newRow("not a zip") << findocs_base64("Kein Archiv") << QStringLiteral("a.zip")
-                                   << QStringLiteral("errorUnzippingFile") << QString() << QDate();
+                                   << QStringLiteral("errorUnzippingFile") << QString() << QDate()
+                                   << findocs_numberB;
         QTest::newRow("empty zip") << findocs_base64(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'))
                                    << QStringLiteral("a.zip") << QStringLiteral("errorNoUnzippedFileFound")
-                                   << QString() << QDate();
+                                   << QString() << QDate() << findocs_numberB;
         QTest::newRow("a member larger than any PDF read")
             << findocs_base64(ZeroFilledZip::make(1, 65)) << QStringLiteral("a.zip")
-            << QStringLiteral("errorUnzippingFile") << QString() << QDate();
+            << QStringLiteral("errorUnzippingFile") << QString() << QDate() << findocs_numberB;
         QTest::newRow("a member climbing out")
             << zipOf(findocs_pdf(QStringLiteral("UP-1")), QStringLiteral("../../2024-03-05_1_Oben.pdf"))
-            << QStringLiteral("a.zip") << QStringLiteral("errorUnzippingFile") << QString() << QDate();
+            << QStringLiteral("a.zip") << QStringLiteral("errorUnzippingFile") << QString() << QDate()
+            << findocs_numberB;
         QTest::newRow("Base64 in lines, archive name with a folder")
             << QString::fromLatin1(Archive::zipData(findocs_pdf(QStringLiteral("L-1")),
                                                     QStringLiteral("2024-03-05_1_Zeilen.pdf"))
@@ -619,15 +623,19 @@ private slots:
                                        .toBase64()
                                        .replace("AAAA", "AA\r\nAA"))
             << QStringLiteral("../../x/../a.zip") << QStringLiteral("eDocumentsDownloadResultMessage")
-            << QStringLiteral("2024-03-05_1_Zeilen.pdf") << QDate(2024, 3, 5);
+            << QStringLiteral("2024-03-05_1_Zeilen.pdf") << QDate(2024, 3, 5) << findocs_numberB;
         QTest::newRow("a broken PDF, known by its content")
             << zipOf("%PDF-1.4 kaputt", QStringLiteral("2024-03-07_1_Kaputt.pdf")) << QStringLiteral("a.zip")
             << QStringLiteral("eDocumentsDownloadResultMessage") << QStringLiteral("2024-03-07_1_Kaputt.pdf")
-            << QDate(2024, 3, 7);
+            << QDate(2024, 3, 7) << findocs_numberB;
         QTest::newRow("a name without a date: the period's last day")
             << zipOf(findocs_pdf(QStringLiteral("S-1")), QStringLiteral("Beleg.pdf"))
             << QStringLiteral("a.zip") << QStringLiteral("eDocumentsDownloadResultMessage")
-            << QStringLiteral("Beleg.pdf") << QDate(2024, 4, 30);
+            << QStringLiteral("Beleg.pdf") << QDate(2024, 4, 30) << findocs_numberB;
+        QTest::newRow("an account that is none of yours")
+            << zipOf(findocs_pdf(QStringLiteral("X-1")), QStringLiteral("2024-03-08_1_Fremd.pdf"))
+            << QStringLiteral("a.zip") << QStringLiteral("errorSavingEDocument") << QString() << QDate()
+            << QStringLiteral("6935-9999.99");
     }
     void archivesAtLogoff()
     {
@@ -636,12 +644,13 @@ private slots:
         QFETCH(QString, logged);
         QFETCH(QString, filedName);
         QFETCH(QDate, filedDate);
+        QFETCH(QString, account);
         binderWithAccounts(false);
         newConnector(true);
         connector_->eDocumentsToParse() = {
             QVariantMap{{QStringLiteral("file"), file},
                         {QStringLiteral("fileName"), fileName},
-                        {QStringLiteral("account"), findocs_numberB},
+                        {QStringLiteral("account"), account},
                         {QStringLiteral("toDate"), QStringLiteral("30.04.2024")}}};
         const qsizetype before =
             store()
@@ -666,8 +675,13 @@ private slots:
             QCOMPARE(store().latestToDateForBankAccount(findocs_bank, findocs_ibanB),
                      QStringLiteral("30.04.2024"));
         } else {
-            QCOMPARE(sheet_.argumentOf(QStringLiteral("displayEDocumentsDownloadResultMessage")),
-                     localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessageNone")));
+            // A document that could not be filed is counted as such; an archive that gave none is nothing
+            // new.
+            const QString result =
+                logged == QLatin1String("errorSavingEDocument")
+                    ? localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessage")).arg(0).arg(1)
+                    : localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessageNone"));
+            QCOMPARE(sheet_.argumentOf(QStringLiteral("displayEDocumentsDownloadResultMessage")), result);
             QCOMPARE(store().latestToDateForBankAccount(findocs_bank, findocs_ibanB),
                      ZVNDatesForRequestsForEDocuments::initialDate());
         }
