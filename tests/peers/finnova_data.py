@@ -29,8 +29,9 @@ statements) and the upload (pain.001 and its verdict). Route keys are documented
 # Without these keys (the application run against the peer), EDOCGET answers I1002 (no documents) and
 # MT940GET one statement of the account asked for: 1000.00, a credit of 250.00 and a debit of 75.40.
 #     requireSession true: a request without the login's session cookie is answered E9997 (finnova_login)
-# Every answer is sent in Windows-1252. LOGOFF goes to finnova_login.logoff; any other function
-# (CAMT053CONFIRM) is answered I0000.
+# Every answer is sent in Windows-1252. LOGOFF goes to finnova_login.logoff, SENDPAIN001 and DTASIGN to the
+# upload block's handler when the module has one (so one route serves a whole connection); any other
+# function (CAMT053CONFIRM) is answered I0000.
 # Each request is noted in the state's "finnovaDownloadsSeen" as {"function", "account", "from", "to",
 # "withOld"}.
 
@@ -119,6 +120,9 @@ def downloads(request, state):
          "to": form.get("BIS_DAT", ""), "withOld": form.get("WITH_OLD", "")})
     route = request.get("route", {})
     headers = [["Content-Type", "text/plain; charset=windows-1252"]]
+    upload = globals().get("upload")
+    if function in ("SENDPAIN001", "DTASIGN") and upload is not None:
+        return upload(request, state)
     if function == "LOGOFF" or route.get("requireSession"):
         import finnova_login
         if function == "LOGOFF":
