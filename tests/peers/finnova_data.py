@@ -112,6 +112,9 @@ def _downloads_text(answer):
 
 
 def downloads(request, state):
+    upload = globals().get("upload")
+    if upload is not None and request.get("parts") is not None:
+        return upload(request, state)
     form = _downloads_form(request)
     function = form.get("FUNCTION", "")
     account = form.get("KONTO", "")
@@ -120,8 +123,7 @@ def downloads(request, state):
          "to": form.get("BIS_DAT", ""), "withOld": form.get("WITH_OLD", "")})
     route = request.get("route", {})
     headers = [["Content-Type", "text/plain; charset=windows-1252"]]
-    upload = globals().get("upload")
-    if function in ("SENDPAIN001", "DTASIGN") and upload is not None:
+    if upload is not None and function == "DTASIGN":
         return upload(request, state)
     if function == "LOGOFF" or route.get("requireSession"):
         import finnova_login
