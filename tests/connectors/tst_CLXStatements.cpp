@@ -6,6 +6,7 @@
 #include "ConnectorsOwnAccounts.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
+#include "StatementTexts.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -20,7 +21,6 @@
 #include "model/MyAccount.h"
 #include "model/MyAccountBankTables.h"
 #include "rules/AccountRules.h"
-#include "statements/ZVNBankFilesToBankEntriesConverter.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 
 #include <QDir>
@@ -75,49 +75,6 @@ QByteArray data_read(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The MT940 text with each ":25:" line's account replaced, in order, by the given ones.
-QString data_withAccounts(QString text, const QStringList& accounts)
-{
-    qsizetype from = 0;
-    for (const QString& account : accounts) {
-        const qsizetype tag = text.indexOf(QLatin1String(":25:"), from);
-        if (tag < 0)
-            break;
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), tag);
-        text.replace(tag + 4, end - tag - 4, account);
-        from = tag + 4 + account.size();
-    }
-    return text;
-}
-
-// What the reader makes of a statement text: entries as "date amount balance" lines.
-QStringList data_entries(const QString& path, const QString& bank)
-{
-    QStringList lines;
-    const auto reader = ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(path, bank);
-    if (!reader)
-        return {QStringLiteral("no reader")};
-    reader->setReportsToErrorLog(false);
-    reader->parse();
-    for (const BankEntryRecord& entry : reader->bankEntries())
-        lines << QStringLiteral("%1 %2 %3")
-                     .arg(entry.date.date().toString(Qt::ISODate),
-                          entry.amount.value_or(Decimal::notANumber()).toString(),
-                          entry.balance.value_or(Decimal::notANumber()).toString());
-    return lines;
-}
-
-QStringList data_entriesOfText(const QString& text)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("statement.STA"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
-        return {};
-    file.close();
-    return data_entries(path, QStringLiteral("KBSG"));
 }
 
 } // namespace
@@ -358,7 +315,7 @@ private slots:
 
         // What the bank sent, read whole with the same reader, gives the same entries in the same order.
         const QByteArray raw = data_read(path);
-        const QString text = data_withAccounts(
+        const QString text = zvtest::withMT940Accounts(
             encoding == QLatin1String("latin-1") ? QString::fromLatin1(raw) : QString::fromUtf8(raw), accounts);
         QStringList entries;
         QStringList found;
@@ -370,7 +327,7 @@ private slots:
             QCOMPARE(names, QStringList{QStringLiteral("20260309") +
                                         now.addSecs(-96000000).toString(QStringLiteral("yyyyMMdd")) +
                                         QStringLiteral(".STA")});
-            const QStringList read = data_entries(accountFolder(iban) + QLatin1Char('/') + names.first(),
+            const QStringList read = zvtest::statementEntries(accountFolder(iban) + QLatin1Char('/') + names.first(),
                                                   QStringLiteral("KBSG"));
             entries += read;
             found << QStringLiteral("%1 %2 %3").arg(iban).arg(read.size()).arg(read.last().section(' ', 2));
@@ -378,7 +335,7 @@ private slots:
         }
         QCOMPARE(found, stored);
         if (!foreignFailure)
-            QCOMPARE(entries, data_entriesOfText(text));
+            QCOMPARE(entries, zvtest::statementEntriesOfText(text, QStringLiteral("KBSG")));
         QCOMPARE(sheet_.lastFailure.size(), foreignFailure ? 1 : 0);
         if (foreignFailure)
             QVERIFY(sheet_.lastFailure.values().first().startsWith(data_foreignIban));
@@ -488,9 +445,9 @@ private slots:
         QCOMPARE(filesIn(data_ibanCamt), QStringList{name});
         const QString stored = accountFolder(data_ibanCamt) + QLatin1Char('/') + name;
         QCOMPARE(sheet_.lastSuccess, QSet<QString>{stored});
-        const QStringList entries = data_entries(stored, QStringLiteral("KBSG"));
+        const QStringList entries = zvtest::statementEntries(stored, QStringLiteral("KBSG"));
         QVERIFY(entries.size() > 1);
-        QCOMPARE(entries, data_entries(path, QStringLiteral("KBSG")));
+        QCOMPARE(entries, zvtest::statementEntries(path, QStringLiteral("KBSG")));
         const QSet<QString> failures =
             failure ? QSet<QString>{data_foreignIban + QLatin1Char('/') + name, name} : QSet<QString>();
         QCOMPARE(sheet_.lastFailure, failures);
@@ -509,7 +466,7 @@ private slots:
         runDownloads(newConnector());
         QCOMPARE(filesIn(data_ibanA).size(), 1);
         const QStringList entries =
-            data_entries(accountFolder(data_ibanA) + QLatin1Char('/') + filesIn(data_ibanA).first(), QStringLiteral("KBSG"));
+            zvtest::statementEntries(accountFolder(data_ibanA) + QLatin1Char('/') + filesIn(data_ibanA).first(), QStringLiteral("KBSG"));
         QCOMPARE(entries.size(), 2);
         QVERIFY2(entries.last().endsWith(QStringLiteral(" 1174.60")), qPrintable(entries.join(QLatin1Char(','))));
     }

@@ -109,17 +109,26 @@ public:
     void dealTokenTypeWithParserNoThread(const ZVNXMLParserFINNOVA& parser);
 
     // --- E-documents
-    // The work after a successful login: the e-documents (download-only connection), else the next step.
+    // The work after a successful login: in a download-only connection the e-documents of the contract's
+    // accounts not asked up to yesterday, one EDOCGET per account; then the next step.
     void downloadsAfterLogin();
+    // The next account's request, or the next step when none is left (an account whose request cannot be
+    // sent is passed over).
     void eDocumentsFileRequestForAllAccounts();
-    void eDocumentsFileRequestForAccountDate(const QString& account, const QString& date);
+    // EDOCGET for the account from the date to yesterday; false when it could not be sent.
+    bool eDocumentsFileRequestForAccountDate(const QString& account, const QString& date);
+    // An answer with a file and its name is kept for the logoff; every other outcome goes to the bank log.
     void dealEDocumentDownloadResponse(const HttpResponse& response);
     // The step after the e-documents: the statements when the sheet wants balances, else the upload.
     void dealNoEDocumentsToDownload();
-    // Files the collected e-documents (at logoff), then the base's end.
+    // At logoff: the kept archives unpacked in a private temporary folder (bounded sizes), each PDF filed
+    // under its account's IBAN by the id printed on it (or its content's SHA-256 when none is), known ones
+    // skipped, the period recorded once all of an archive is filed; the result shown; then the base's end.
     void finalizeEDocuments() override;
     void finalizeEDocumentsNoThread();
-    // Values of one PDF of an e-document archive.
+    // Values of one PDF of an e-document archive: the id printed in the band 99.2 x 12 points at (253.58,
+    // 6.03) from the first page's lower left corner; the date from a name "yyyy-MM-dd..." (characters 1-4,
+    // 6-7, 9-10); the title from the 14th character of the name without extension (BCVS: its own rule).
     static QString eDocumentsUniqueIdInPdfData(const QByteArray& pdf);
     static QDateTime dateWithFileName(const QString& fileName);
     QString titleWithFileName(const QString& fileName) const;
@@ -133,15 +142,21 @@ public:
 
     // --- Statements
     ZVNDatesForRequests* datesForRequestsManager() const { return datesForRequestsManager_.get(); }
+    // The next due account's request (its period from the dates manager), or the balances when none is left.
     void dealMultipleAbstractDownloadFileRequestsForCurrentContract();
     void dealMultipleAbstractDownloadFileRequestsForCurrentContractNoThread();
-    void mt940DownloadFileRequestForAccountDate(const QString& account, const QString& date);
-    void camt053DownloadFileRequestForAccountDate(const QString& account, const QString& date);
-    void dealMT940DownloadFileResponse(const HttpResponse& response);
-    void dealCamt053DownloadFileResponse(const HttpResponse& response);
+    // MT940GET (CAMT053GETD) for the account from the date to yesterday; false when it could not be sent.
+    bool mt940DownloadFileRequestForAccountDate(const QString& account, const QString& date);
+    bool camt053DownloadFileRequestForAccountDate(const QString& account, const QString& date);
+    // The statement of an answer stored under `fileName` in the folder of the own account it names; what
+    // is not stored is named as a failure of the account asked for; then the next account.
+    void dealMT940DownloadFileResponse(const HttpResponse& response, const QString& account,
+                                       const QString& fileName);
+    void dealCamt053DownloadFileResponse(const HttpResponse& response, const QString& account,
+                                         const QString& fileName);
     void confirmCamt053Request();
     static QString abstractsStringInParsedResponse(const ZVNXMLParserFINNOVA& parser);
-    QString pathForFileName(const QString& fileName) const;
+    // The stored statements and the failures to the sheet; the logoff when no upload follows.
     void displayAccountsBalances();
 
     // --- Upload
