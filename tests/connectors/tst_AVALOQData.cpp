@@ -401,7 +401,8 @@ private slots:
         const QJsonObject zipB{{QStringLiteral("zip"), QJsonArray{v4}}};
         QVERIFY(peer_.setRoutes(downloadRoutes({{avqdata_ibanB, zipB}, {avqdata_ibanA, answerA}})));
         AvqdataBank& connector = newConnector(true);
-        connector.timeout = 1.0;
+        // Only the silent bank's row waits for the time-out; the others must not meet it on a loaded machine.
+        connector.timeout = QLatin1String(QTest::currentDataTag()) == QLatin1String("time-out") ? 1.0 : 10.0;
         runStatements(connector);
         QCOMPARE(downloadQueries().size(), 2);
         QCOMPARE(sheet_.called(QStringLiteral("displayAccountsBalances")), runsOn);

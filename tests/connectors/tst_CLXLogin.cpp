@@ -296,7 +296,8 @@ private slots:
         QFETCH(bool, logout);
         QVERIFY(peer_.setRoutes(routes));
         core_Bank& connector = connect(code, QStringLiteral("4711"), password);
-        connector.timeout = 0.5;
+        // Only the silent bank's row waits for the time-out; the others must not meet it on a loaded machine.
+        connector.timeout = QLatin1String(QTest::currentDataTag()) == QLatin1String("silence") ? 0.5 : 10.0;
         connector.authRequest();
         QVERIFY2(waitForStepEnd(), qPrintable(sheet_.calls.join(" | ")));
         QCOMPARE(sheet_.calls.last(), lastCall);

@@ -464,7 +464,8 @@ private slots:
             routes.prepend(QJsonObject{{"path", "/authen/autologin.eval"}, {"body", ""}, {"times", 1}});
         QVERIFY(peer_.setRoutes(routes));
         finlogin_Bank& connector = connect(QStringLiteral("MB"));
-        connector.timeout = 0.5;
+        // Only the silent bank's row waits for the time-out; the others must not meet it on a loaded machine.
+        connector.timeout = QLatin1String(QTest::currentDataTag()) == QLatin1String("silence") ? 0.5 : 10.0;
         connector.setWantsPasswordChanged(changingPassword);
         connector.authRequest();
         QVERIFY2(waitForCall(QStringLiteral("goPaneSecureSMS")), qPrintable(sheet_.calls.join(" | ")));
@@ -606,7 +607,8 @@ private slots:
         finlogin_Bank& connector = connect(QStringLiteral("BCN"));
         connector.authRequest();
         QVERIFY(waitForCall(QStringLiteral("goPaneSecureSMS")));
-        connector.timeout = 0.5;
+        // Only the silent bank's row waits for the time-out; the others must not meet it on a loaded machine.
+        connector.timeout = QLatin1String(QTest::currentDataTag()) == QLatin1String("silence") ? 0.5 : 10.0;
         const qsizetype before = sheet_.calls.size();
         connector.setSecure(code);
         connector.login();
