@@ -22,14 +22,8 @@ public:
     // --- Alerts and messages
     // Beeps and shows an alert with the title and text as a sheet on the connection window.
     virtual void showConnectorAlert(const QString& title, const QString& text) = 0;
-    // The same alert, then `closed` once the user has closed it. A sheet whose alert does not report its
-    // closing runs `closed` right after showing it.
-    virtual void showConnectorAlertThen(const QString& title, const QString& text, std::function<void()> closed)
-    {
-        showConnectorAlert(title, text);
-        if (closed)
-            closed();
-    }
+    // The same alert, then `closed` once the user has closed it (never when the connection ended first).
+    virtual void showConnectorAlertThen(const QString& title, const QString& text, std::function<void()> closed) = 0;
     virtual void displayErrorMessageWithTitle(const QString& message, const QString& title) = 0;
     virtual void displayMessage(const QString& text) = 0;
     virtual void displayInfo(const QString& text) = 0;
@@ -71,7 +65,7 @@ public:
     virtual void refreshPaneNewPassword() = 0;
     // After the bank accepted a new password: the login pane's password field holds it, so the next login
     // uses it (it is remembered only once a login with it succeeds).
-    virtual void putNewPasswordInPasswordField(const QString& password) { (void)password; }
+    virtual void putNewPasswordInPasswordField(const QString& password) = 0;
 
     // --- Downloads, balances and upload
     virtual bool isGetBalancesOnly() const = 0;

@@ -39,6 +39,13 @@ public:
         alerts.append({title, text});
         note(QStringLiteral("showConnectorAlert"), title);
     }
+    // Recorded as an alert the user closes at once.
+    void showConnectorAlertThen(const QString& title, const QString& text, std::function<void()> closed) override
+    {
+        showConnectorAlert(title, text);
+        if (closed)
+            closed();
+    }
     void displayErrorMessageWithTitle(const QString& message, const QString& title) override
     {
         alerts.append({title, message});
@@ -123,6 +130,7 @@ public:
     void displayFidoKey(const QString& key) override { note(QStringLiteral("displayFidoKey"), key); }
     void goPaneNewPassword() override { note(QStringLiteral("goPaneNewPassword")); }
     void refreshPaneNewPassword() override { note(QStringLiteral("refreshPaneNewPassword")); }
+    void putNewPasswordInPasswordField(const QString&) override { note(QStringLiteral("putNewPasswordInPasswordField")); }
     bool isGetBalancesOnly() const override { return balancesOnly; }
     bool wantsAccountsBalances() const override { return balancesOnly; }
     bool wantsPaymentsDataUpload() const override { return !balancesOnly; }
