@@ -60,6 +60,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -627,6 +628,8 @@ private slots:
         QTest::keyClick(control<ZVNSecureTextField>("passwordField")->secureField(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::secureIdentyCode), 20000);
         QCOMPARE(sheet()->controlText(QStringLiteral("paneSecureIdentyKeyLabel")), localizedMiscString(QStringLiteral("labelOTP")));
+        // The pane waits for the user: no busy bar left over from the code sent on the SMS pane.
+        QVERIFY(!control<QProgressBar>("paneSecureIdentyKeyProgress")->isVisibleTo(sheet()));
         QTest::keyClicks(control<QLineEdit>("secureIdentyKeyField"), finapp_code);
         shot(QStringLiteral("onetime-code"));
         QTest::keyClick(control<QLineEdit>("secureIdentyKeyField"), Qt::Key_Return);
