@@ -281,7 +281,9 @@ class FINNOVABankInApp : public QObject
     }
 
     // No secret of the connection in an alert shown or in any file under HOME.
-    void checkNoSecretKept(const QStringList& more = {})
+    // `cookieSent`: a request after the login's first step carried the session cookie (a login refused at
+    // its first step sends none, so there is none to look for).
+    void checkNoSecretKept(const QStringList& more = {}, bool cookieSent = true)
     {
         noteAlerts();
         QStringList secrets{finapp_password, QString::fromLatin1(QUrl::toPercentEncoding(finapp_password)), finapp_code,
@@ -293,7 +295,7 @@ class FINNOVABankInApp : public QObject
             if (!cookie.isEmpty() && !secrets.contains(cookie))
                 secrets << cookie;
         }
-        QVERIFY2(secrets.size() > 4 + 2 * more.size(), "the bank set no session cookie");
+        QVERIFY2(!cookieSent || secrets.size() > 4 + 2 * more.size(), "the bank set no session cookie");
         for (const QString& alert : std::as_const(alerts_))
             for (const QString& secret : std::as_const(secrets))
                 QVERIFY2(!alert.contains(secret), qPrintable(alert));
@@ -640,6 +642,94 @@ private slots:
         QTest::mouseClick(control<QPushButton>("paneBalanceResultOKButton"), Qt::LeftButton);
         QTRY_VERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
         checkNoSecretKept({finapp_newPassword});
+    }
+
+    // What the bank refuses during the login reaches the user as a message, and the sheet goes back to the
+    // login pane for another try: the kind of second factor, the grid card's position, step 2's status,
+    // the new password.
+    void loginRefusalsShowTheirMessage_data()
+    {
+        QTest::addColumn<QJsonObject>("login");
+        QTest::addColumn<QString>("answered"); // the panes the user answers: "", "sms" or "sms+change"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown kind of second factor")
+            << QJsonObject{{QStringLiteral("token"), QStringLiteral("FIDO2")}} << QString()
+            << localizedMiscString(QStringLiteral("FINNOVAUnknownSecurityToken"));
+        QTest::newRow("grid card without its position")
+            << QJsonObject{{QStringLiteral("token"), QStringLiteral("GRIDCARD")}} << QString()
+            << localizedMiscString(QStringLiteral("FINNOVACouldNotReadGridCard"));
+        QTest::newRow("E9998 in step 2")
+            << QJsonObject{{QStringLiteral("token"), QStringLiteral("M_TAN")}, {QStringLiteral("step2Status"), QStringLiteral("E9998")}}
+            << QStringLiteral("sms") << localizedMiscString(QStringLiteral("FINNOVA_error_0_E9998"));
+        QTest::newRow("E0001 for the new password")
+            << QJsonObject{{QStringLiteral("token"), QStringLiteral("M_TAN")},
+                           {QStringLiteral("step2Status"), QStringLiteral("I0001")},
+                           {QStringLiteral("changeStatus"), QStringLiteral("E0001")},
+                           {QStringLiteral("errMsg"), QStringLiteral("zu kurz")}}
+            << QStringLiteral("sms+change")
+            << localizedMiscString(QStringLiteral("FINNOVA_error_3_E0001")) + QStringLiteral("\nzu kurz");
+    }
+    void loginRefusalsShowTheirMessage()
+    {
+        QFETCH(QJsonObject, login);
+        QFETCH(QString, answered);
+        QFETCH(QString, message);
+        MemoryKeychain keyring;
+        document_ = finapp_binder(QStringLiteral("Refusals"), {finapp_account(QStringLiteral("Konto"), QStringLiteral("8401"),
+                                                                              finapp_mbIban, finapp_mbNumber, QStringLiteral("MB"))});
+        QVERIFY(document_);
+        QVERIFY(peer_.setRoutes(finapp_routes(login, {})));
+        QVERIFY(peer_.clearRequests());
+        openWindow();
+        ZVNAccountsBalancesView5Controller& list =
+            controller().balancesSplitViewController()->accountsBalancesViewController();
+        QTRY_COMPARE(list.accountsTableView().rowCount(), 1);
+        list.refreshButtonOfRow(0)->click();
+        QVERIFY(sheet());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
+        QTRY_VERIFY(paneIs(Panes::loginPassword));
+        control<QLineEdit>("loginField")->clear();
+        QTest::keyClicks(control<QLineEdit>("loginField"), finapp_contract);
+        QTest::keyClicks(control<ZVNSecureTextField>("passwordField")->secureField(), finapp_password);
+        if (answered.contains(QStringLiteral("change"))) {
+            auto* change = control<QPushButton>("paneLoginAndPasswordChangePasswordButton");
+            QTRY_VERIFY(change->isEnabled());
+            QTest::mouseClick(change, Qt::LeftButton);
+        } else {
+            QTest::keyClick(control<ZVNSecureTextField>("passwordField")->secureField(), Qt::Key_Return);
+        }
+        if (answered.contains(QStringLiteral("sms"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::secureSms), 20000);
+            QTest::keyClicks(control<QLineEdit>("secureSMSField"), finapp_code);
+            QTest::keyClick(control<QLineEdit>("secureSMSField"), Qt::Key_Return);
+        }
+        if (answered.contains(QStringLiteral("change"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::newPassword), 20000);
+            QTest::keyClicks(control<ZVNSecureTextField>("changedPasswordField")->secureField(), finapp_newPassword);
+            QTest::keyClicks(control<ZVNSecureTextField>("changedPasswordField2")->secureField(), finapp_newPassword);
+            QTest::mouseClick(control<QPushButton>("paneNewPasswordOKButton"), Qt::LeftButton);
+        }
+        const auto shown = [&] {
+            return paneIs(Panes::loginPassword) &&
+                   std::any_of(alerts_.cbegin(), alerts_.cend(), [&](const QString& alert) { return alert.contains(message); });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(), qPrintable(alerts_.join(QLatin1Char('|'))), 20000);
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            // The message as the user reads it, over the sheet.
+            const QString name = QStringLiteral("fin-refusal-") +
+                                 QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 1).replace(QLatin1Char(' '), QLatin1Char('-'));
+            QTest::qWait(150);
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                    box->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        }
+        // Nothing was fetched after the refusal.
+        QCOMPARE(functions().count(QStringLiteral("EDOCGET")) + functions().count(QStringLiteral("MT940GET")), 0);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                box->accept();
+        checkNoSecretKept({finapp_newPassword}, !answered.isEmpty());
     }
 };
 
