@@ -9,60 +9,28 @@
 //   took the file.
 // None leaves the password, the code, the session id or the session cookie in an alert or in any file
 // under HOME. ZV_SCREENSHOT_DIR keeps the sheet at each step as fin-*.png.
-#include "../connectors/ConnectorsPeerRun.h"
-#include "../mainwindow/ExportTestFixture.h"
-#include "FastSaveTeardown.h"
-#include "HttpsPeer.h"
+#include "BankInAppRun.h"
 #include "MemoryKeychain.h"
 #include "PdfTestFiles.h"
-#include "TestMain.h"
-#include "app/ExportPdfServices.h"
-#include "app/ui/ZVNConnectionServices.h"
-#include "binder/BinderSharedStores.h"
-#include "binder/ZVNData.h"
-#include "binder/ZVNDocument.h"
-#include "connection/ZVNConnector.h"
-#include "connection/ZVNPasswordManager.h"
 #include "connection/sheet/ZVNConnectionPaneState.h"
-#include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNSheetCourse.h"
-#include "connection/ui/ZVNConnectionSheet.h"
 #include "connection/ui/ZVNQRCodeView.h"
 #include "connection/ui/ZVNSecureTextField.h"
-#include "database/ZVNBinderSharedStoresAdapter.h"
-#include "database/ZVNDocumentsManager.h"
-#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
-#include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
-#include "foundation/PathUtilities.h"
-#include "mainwindow/ui/ZVNExportCommand.h"
-#include "mainwindow/ui/ZVNWindow.h"
-#include "mainwindow/ui/ZVNWindowController.h"
-#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
-#include "model/MyAccount.h"
 #include "panes/ui/ZVNAccountsBalancesView5Controller.h"
 #include "panes/ui/ZVNSplitViewController.h"
-#include "paymentfiles/ZVNPain001.h"
-#include "preferences/ZVNAppsPreferences.h"
-#include "rules/AccountRules.h"
 
-#include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTest>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -87,12 +55,6 @@ const QString finapp_password = QStringLiteral("Sense&Ruf 24");
 const QString finapp_code = QStringLiteral("739184");
 const QString finapp_sid = QStringLiteral("S1D-7f3a9c21e5b4");
 const QString finapp_newPassword = QStringLiteral("Neu&Sicher 2027");
-
-class finapp_AccountRules : public AccountRulesProvider
-{
-public:
-    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-};
 
 // The login address answered by the platform's login module with these settings, the function address by
 // the data module (downloads, upload and logoff) with its own.
@@ -154,12 +116,6 @@ QString finapp_pain002(const QString& groupStatus)
         .arg(groupStatus);
 }
 
-QByteArray finapp_read(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 std::shared_ptr<MyAccount> finapp_account(const QString& name, const QString& clearing, const QString& iban,
                                           const QString& number, const QString& bank)
 {
@@ -171,99 +127,47 @@ std::shared_ptr<MyAccount> finapp_account(const QString& name, const QString& cl
     return account;
 }
 
-// A fresh binder of the shared documents manager (the connectors read the current one) with these own
-// accounts.
-ZVNDocument* finapp_binder(const QString& name, const QList<std::shared_ptr<MyAccount>>& accounts)
-{
-    auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
-    manager.closeAllDocuments();
-    QDir(currentDatabasePath()).removeRecursively();
-    if (!manager.createEmptyDatabase(name))
-        return nullptr;
-    ZVNData& data = manager.currentDocument()->zvnData();
-    data.allMyAccounts() = accounts;
-    data.indexMyAccounts(accounts);
-    QStringList names;
-    for (const auto& account : accounts)
-        names << account->myAccountName();
-    data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
-    return manager.currentDocument();
-}
-
 } // namespace
 
-class FINNOVABankInApp : public QObject
+class FINNOVABankInApp : public QObject, protected zvtest::BankInAppRun
 {
     Q_OBJECT
 
-    zvtest::HttpsPeer peer_;
-    finapp_AccountRules rules_;
-    std::unique_ptr<ZVNAppsPreferences> preferences_;
-    std::unique_ptr<ExportPdfServices> pdfServices_;
-    std::unique_ptr<ZVNWindow> window_;
-    ZVNDocument* document_ = nullptr;
-    QStringList alerts_; // the texts of every message box shown during a connection
+public:
+    FINNOVABankInApp() : BankInAppRun(QStringLiteral("fin-")) {}
 
-    ZVNWindowController& controller() const { return *window_->controller(); }
-    ZVNWindowExportPaymentsController* exportSheet() const { return controller().exportCommand().sheet(); }
-    ZVNConnectionSheet* sheet() const
+private:
+    // The bank answering by these routes, the window open on the binder, and the sheet of the first
+    // account's refresh arrow shown.
+    void openBalancesSheet(const QJsonArray& routes, int accounts)
     {
-        if (ZVNGetAccountBalanceSheetController2* owner = ZVNGetAccountBalanceSheetController2::shownOn(controller()))
-            return owner->sheet();
-        return exportSheet() ? exportSheet()->findChild<ZVNConnectionSheet*>(QStringLiteral("uploadConnectionSheet"))
-                             : nullptr;
+        QVERIFY(peer_.setRoutes(routes));
+        QVERIFY(peer_.clearRequests());
+        openWindow();
+        ZVNAccountsBalancesView5Controller& list =
+            controller().balancesSplitViewController()->accountsBalancesViewController();
+        QTRY_COMPARE(list.accountsTableView().rowCount(), accounts);
+        list.refreshButtonOfRow(0)->click();
+        QVERIFY(sheet());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
     }
-    template <class W>
-    W* control(const char* outlet) const
+    static ZVNDocument* migrosBinder(const QString& name)
     {
-        return sheet() ? qobject_cast<W*>(sheet()->control(QLatin1String(outlet))) : nullptr;
+        return bankBinder(name, {finapp_account(QStringLiteral("Konto"), QStringLiteral("8401"), finapp_mbIban,
+                                                finapp_mbNumber, QStringLiteral("MB"))});
     }
-    void shot(const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
-        if (folder.isEmpty() || !sheet())
-            return;
-        QTest::qWait(150);
-        sheet()->grab().save(QDir(folder).filePath(QStringLiteral("fin-") + name + QStringLiteral(".png")));
-    }
-    void noteAlerts()
-    {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget))
-                alerts_ << box->text() + QLatin1Char('\n') + box->informativeText() + QLatin1Char('\n') +
-                               box->detailedText();
-    }
-    bool paneIs(const QString& pane)
-    {
-        noteAlerts();
-        return sheet() && sheet()->currentPaneIdentifier() == pane;
-    }
-
-    void openWindow()
-    {
-        preferences_ = std::make_unique<ZVNAppsPreferences>(QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("prefs")));
-        preferences_->setWantsAccountsInfosExpanded(true);
-        preferences_->setDontDisplayOrdersPreviewBeforeExport(true);
-        window_ = ZVNWindowController::createMainWindow(*preferences_);
-        ZVNConnectionServices::registerWithWindow(controller());
-        controller().setDocument(document_);
-        controller().exportCommand().setAlertHandler(
-            [](const QString&, const QString&, const QStringList&, std::function<void(int)> then) {
-                if (then)
-                    then(0);
-            });
-        window_->resize(1200, 800);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    // Contract and password typed on the login pane, then Return.
-    void logIn(const QString& shotName)
+    // Contract and password typed on the login pane.
+    void typeLogin()
     {
         QTRY_VERIFY(paneIs(Panes::loginPassword));
         control<QLineEdit>("loginField")->clear();
         QTest::keyClicks(control<QLineEdit>("loginField"), finapp_contract);
         QTest::keyClicks(control<ZVNSecureTextField>("passwordField")->secureField(), finapp_password);
+    }
+    // Contract and password typed, then Return.
+    void logIn(const QString& shotName)
+    {
+        typeLogin();
         if (!shotName.isEmpty())
             shot(shotName);
         QTest::keyClick(control<ZVNSecureTextField>("passwordField")->secureField(), Qt::Key_Return);
@@ -285,7 +189,6 @@ class FINNOVABankInApp : public QObject
     // its first step sends none, so there is none to look for).
     void checkNoSecretKept(const QStringList& more = {}, bool cookieSent = true)
     {
-        noteAlerts();
         QStringList secrets{finapp_password, QString::fromLatin1(QUrl::toPercentEncoding(finapp_password)), finapp_code,
                             finapp_sid};
         for (const QString& secret : more)
@@ -296,66 +199,23 @@ class FINNOVABankInApp : public QObject
                 secrets << cookie;
         }
         QVERIFY2(!cookieSent || secrets.size() > 4 + 2 * more.size(), "the bank set no session cookie");
-        for (const QString& alert : std::as_const(alerts_))
-            for (const QString& secret : std::as_const(secrets))
-                QVERIFY2(!alert.contains(secret), qPrintable(alert));
-        QDirIterator files(zvtest::isolatedRoot(), QDir::Files | QDir::Hidden | QDir::System,
-                           QDirIterator::Subdirectories);
-        int scanned = 0;
-        while (files.hasNext()) {
-            const QString path = files.next();
-            const QByteArray bytes = finapp_read(path);
-            ++scanned;
-            for (const QString& secret : std::as_const(secrets))
-                QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(path + QStringLiteral(" holds a secret")));
-        }
-        QVERIFY(scanned > 0);
+        checkSecretsAbsent(secrets);
     }
 
 private slots:
     void initTestCase()
     {
         // The banks' placeholder hosts until configured: the peer answers under them.
-        peer_.setHostNames({QStringLiteral("ssb.ebanking.invalid"), QStringLiteral("bcf.ebanking.invalid"),
-                            QStringLiteral("mb.ebanking.invalid")});
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        AccountRulesProvider::install(&rules_);
-        BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
-        // The application's own services: its bank connectors registered by the install.
-        ZVNConnectionServices::install(std::make_shared<ZVNPasswordManager>());
-        ZVNConnectionSheetServices services = ZVNConnectorDelegatesManager::installedServices();
-        services.internetReachable = [] { return true; };
-        ZVNConnectorDelegatesManager::installServices(services);
-        // As the application: the e-documents store saves soon after each change.
-        ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(true);
-        pdfServices_ = std::make_unique<ExportPdfServices>();
-        ExportServices::install(pdfServices_.get());
-        ZVNPain001::installAsPain001Writer();
+        startServices({QStringLiteral("ssb.ebanking.invalid"), QStringLiteral("bcf.ebanking.invalid"),
+                       QStringLiteral("mb.ebanking.invalid")});
     }
-    void cleanupTestCase()
-    {
-        ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(false);
-        ExportServices::install(nullptr);
-        ZVNConnectorDelegatesManager::installServices({});
-        ZVNWindowExportPaymentsController::setUploadSheetOpener({});
-        zvtest::ConnectorsPeerRun::leaveNetwork();
-        ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
-        BinderSharedStores::install(nullptr);
-        AccountRulesProvider::install(nullptr);
-    }
-    void init() { alerts_.clear(); }
-    void cleanup()
-    {
-        window_.reset();
-        document_ = nullptr;
-        resetSharedFastSave();
-    }
+    void cleanupTestCase() { stopServices(); }
+    void cleanup() { endWindow(); }
 
     void clientisDownloadOnlyWithNoticeAndGridCard()
     {
         MemoryKeychain keyring;
-        document_ = finapp_binder(QStringLiteral("Household"),
+        document_ = bankBinder(QStringLiteral("Household"),
                                   {finapp_account(QStringLiteral("Privat"), QStringLiteral("6186"), finapp_ssbIbanA,
                                                   finapp_ssbNumberA, QStringLiteral("SSB")),
                                    finapp_account(QStringLiteral("Sparen"), QStringLiteral("6186"), finapp_ssbIbanB,
@@ -378,16 +238,8 @@ private slots:
                                       QStringLiteral("Kontoauszug"))},
             {finapp_ssbNumberB, zipOf(QStringLiteral("2026-12-01_1_Zinsausweis.pdf"), QStringLiteral("SSB-B-12"),
                                       QStringLiteral("Zinsausweis"))}};
-        QVERIFY(peer_.setRoutes(finapp_routes(login, {{QStringLiteral("edocuments"), documents}})));
-        QVERIFY(peer_.clearRequests());
-        openWindow();
-        ZVNAccountsBalancesView5Controller& list =
-            controller().balancesSplitViewController()->accountsBalancesViewController();
-        QTRY_COMPARE(list.accountsTableView().rowCount(), 2);
-
-        list.refreshButtonOfRow(0)->click();
+        openBalancesSheet(finapp_routes(login, {{QStringLiteral("edocuments"), documents}}), 2);
         QVERIFY(sheet());
-        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
         logIn(QStringLiteral("download-login"));
         // The notice stops the first login, word for word, and leads back to the login pane.
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::info), 20000);
@@ -428,7 +280,7 @@ private slots:
             const QStringList files = folder.entryList(QDir::Files);
             QVERIFY2(files.size() == 1, qPrintable(iban + QLatin1Char(':') + files.join(QLatin1Char(','))));
             const QString stored = folder.filePath(files.first());
-            QVERIFY(finapp_read(stored).contains((QStringLiteral(":25:") + iban).toLatin1()));
+            QVERIFY(fileBytes(stored).contains((QStringLiteral(":25:") + iban).toLatin1()));
             const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
             QCOMPARE(direct.size(), 2);
             for (const ZVNBankEntryPtr& entry : direct)
@@ -499,7 +351,7 @@ private slots:
         QFETCH(bool, finalised);
         const bool shots = finalised;
         MemoryKeychain keyring;
-        document_ = finapp_binder(QStringLiteral("Upload"), {finapp_account(QStringLiteral("Geschäft"), QStringLiteral("768"),
+        document_ = bankBinder(QStringLiteral("Upload"), {finapp_account(QStringLiteral("Geschäft"), QStringLiteral("768"),
                                                                             finapp_bcfIban, finapp_bcfNumber, QStringLiteral("BCF"))});
         QVERIFY(document_);
         ZVNData& data = document_->zvnData();
@@ -577,26 +429,15 @@ private slots:
     void migrosPasswordChangeThenOneTimeCode()
     {
         MemoryKeychain keyring;
-        document_ = finapp_binder(QStringLiteral("Migros"), {finapp_account(QStringLiteral("Konto"), QStringLiteral("8401"),
-                                                                            finapp_mbIban, finapp_mbNumber, QStringLiteral("MB"))});
+        document_ = migrosBinder(QStringLiteral("Migros"));
         QVERIFY(document_);
         // Step 2 of the changing login asks for the new password, which the bank takes only as typed.
         QJsonObject changing{{QStringLiteral("token"), QStringLiteral("M_TAN")},
                              {QStringLiteral("step2Status"), QStringLiteral("I0001")},
                              {QStringLiteral("newPassword"), finapp_newPassword}};
-        QVERIFY(peer_.setRoutes(finapp_routes(changing, {})));
-        QVERIFY(peer_.clearRequests());
-        openWindow();
-        ZVNAccountsBalancesView5Controller& list =
-            controller().balancesSplitViewController()->accountsBalancesViewController();
-        QTRY_COMPARE(list.accountsTableView().rowCount(), 1);
-        list.refreshButtonOfRow(0)->click();
+        openBalancesSheet(finapp_routes(changing, {}), 1);
         QVERIFY(sheet());
-        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
-        QTRY_VERIFY(paneIs(Panes::loginPassword));
-        control<QLineEdit>("loginField")->clear();
-        QTest::keyClicks(control<QLineEdit>("loginField"), finapp_contract);
-        QTest::keyClicks(control<ZVNSecureTextField>("passwordField")->secureField(), finapp_password);
+        typeLogin();
         auto* change = control<QPushButton>("paneLoginAndPasswordChangePasswordButton");
         QTRY_VERIFY(change->isVisible() && change->isEnabled());
         shot(QStringLiteral("password-login"));
@@ -675,22 +516,11 @@ private slots:
         QFETCH(QString, answered);
         QFETCH(QString, message);
         MemoryKeychain keyring;
-        document_ = finapp_binder(QStringLiteral("Refusals"), {finapp_account(QStringLiteral("Konto"), QStringLiteral("8401"),
-                                                                              finapp_mbIban, finapp_mbNumber, QStringLiteral("MB"))});
+        document_ = migrosBinder(QStringLiteral("Refusals"));
         QVERIFY(document_);
-        QVERIFY(peer_.setRoutes(finapp_routes(login, {})));
-        QVERIFY(peer_.clearRequests());
-        openWindow();
-        ZVNAccountsBalancesView5Controller& list =
-            controller().balancesSplitViewController()->accountsBalancesViewController();
-        QTRY_COMPARE(list.accountsTableView().rowCount(), 1);
-        list.refreshButtonOfRow(0)->click();
+        openBalancesSheet(finapp_routes(login, {}), 1);
         QVERIFY(sheet());
-        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
-        QTRY_VERIFY(paneIs(Panes::loginPassword));
-        control<QLineEdit>("loginField")->clear();
-        QTest::keyClicks(control<QLineEdit>("loginField"), finapp_contract);
-        QTest::keyClicks(control<ZVNSecureTextField>("passwordField")->secureField(), finapp_password);
+        typeLogin();
         if (answered.contains(QStringLiteral("change"))) {
             auto* change = control<QPushButton>("paneLoginAndPasswordChangePasswordButton");
             QTRY_VERIFY(change->isEnabled());
