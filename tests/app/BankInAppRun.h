@@ -20,7 +20,9 @@
 #include "database/ZVNBinderSharedStoresAdapter.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNEDocumentsManager.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "foundation/AccountRulesProvider.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/PathUtilities.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -157,6 +159,40 @@ protected:
                 QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(path + QStringLiteral(" holds a secret")));
         }
         QVERIFY(scanned > 0);
+    }
+
+    // Each account's statement under Downloads/<bank>/<IBAN>/, naming the IBAN, its two entries in the
+    // statement store.
+    void checkStatementsFiled(const QString& bank, const QStringList& ibans)
+    {
+        for (const QString& iban : ibans) {
+            const QDir folder(downloadsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/') + iban);
+            const QStringList files = folder.entryList(QDir::Files);
+            QVERIFY2(files.size() == 1, qPrintable(iban + QLatin1Char(':') + files.join(QLatin1Char(','))));
+            const QString stored = folder.filePath(files.first());
+            QVERIFY(fileBytes(stored).contains((QStringLiteral(":25:") + iban).toLatin1()));
+            const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
+            QCOMPARE(direct.size(), 2);
+            // The store takes the entries on its own turn of the event loop.
+            for (const ZVNBankEntryPtr& entry : direct)
+                QTRY_VERIFY(ZVNSharedBankEntries::sharedBankEntries().containsBankEntry(entry));
+        }
+    }
+    // What a restart reads: the statement store's file (saved as at the binder's close), in a fresh store,
+    // holds the entries of each account's statement.
+    void checkStatementsReread(const QString& bank, const QStringList& ibans)
+    {
+        ZVNSharedBankEntries& statements = ZVNSharedBankEntries::sharedBankEntries();
+        QVERIFY(statements.save());
+        const std::shared_ptr<ZVNSharedBankEntries> reread = ZVNSharedBankEntries::loadedBankEntries(statements.path());
+        QVERIFY(reread);
+        for (const QString& iban : ibans) {
+            const QDir folder(downloadsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/') + iban);
+            const QStringList files = folder.entryList(QDir::Files);
+            QVERIFY(!files.isEmpty());
+            for (const ZVNBankEntryPtr& entry : ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(folder.filePath(files.first())))
+                QVERIFY(reread->containsBankEntry(entry));
+        }
     }
 
     // The bank's hosts answered by the peer; the application's own services, its bank connectors

@@ -231,36 +231,14 @@ private slots:
         QCOMPARE(requestsTo("PemeId=CLX-M-2"), 1);
         QCOMPARE(requestsTo("mt940download"), 2);
 
-        // Each account's statement under the bank and its IBAN, its entries in the statement store.
-        for (const QString& iban : {clxIbanA, clxIbanB}) {
-            const QDir folder(downloadsFolderPath() + QStringLiteral("/KBSG/") + iban);
-            const QStringList files = folder.entryList(QDir::Files);
-            QVERIFY2(files.size() == 1, qPrintable(iban + QLatin1Char(':') + files.join(QLatin1Char(','))));
-            const QString stored = folder.filePath(files.first());
-            QVERIFY(fileBytes(stored).contains((QStringLiteral(":25:") + iban).toLatin1()));
-            const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
-            QCOMPARE(direct.size(), 2);
-            // The store takes the entries on its own turn of the event loop.
-            for (const ZVNBankEntryPtr& entry : direct)
-                QTRY_VERIFY(ZVNSharedBankEntries::sharedBankEntries().containsBankEntry(entry));
-        }
+        checkStatementsFiled(QStringLiteral("KBSG"), {clxIbanA, clxIbanB});
 
         QTest::mouseClick(control<QPushButton>("paneBalanceResultOKButton"), Qt::LeftButton);
         QTRY_VERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
 
-        // What a restart reads: the statement store's file (saved as at the binder's close) and the
-        // e-documents store's file, each into a fresh store.
-        ZVNSharedBankEntries& statements = ZVNSharedBankEntries::sharedBankEntries();
-        QVERIFY(statements.save());
-        const std::shared_ptr<ZVNSharedBankEntries> rereadStatements =
-            ZVNSharedBankEntries::loadedBankEntries(statements.path());
-        QVERIFY(rereadStatements);
-        for (const QString& iban : {clxIbanA, clxIbanB}) {
-            const QDir folder(downloadsFolderPath() + QStringLiteral("/KBSG/") + iban);
-            for (const ZVNBankEntryPtr& entry :
-                 ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(folder.filePath(folder.entryList(QDir::Files).first())))
-                QVERIFY(rereadStatements->containsBankEntry(entry));
-        }
+        // What a restart reads: the statement store's file and the e-documents store's file, each into a
+        // fresh store.
+        checkStatementsReread(QStringLiteral("KBSG"), {clxIbanA, clxIbanB});
         std::shared_ptr<ZVNEDocumentsManager> rereadDocuments;
         QVERIFY(QTest::qWaitFor(
             [&] {

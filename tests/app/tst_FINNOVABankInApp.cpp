@@ -274,34 +274,13 @@ private slots:
         QCOMPARE(asked.count(QStringLiteral("MT940GET")), 2);
         QCOMPARE(asked.count(QStringLiteral("LOGOFF")), 1);
 
-        // Each account's statement under the bank and its IBAN, its entries in the statement store.
-        for (const QString& iban : {finapp_ssbIbanA, finapp_ssbIbanB}) {
-            const QDir folder(downloadsFolderPath() + QStringLiteral("/SSB/") + iban);
-            const QStringList files = folder.entryList(QDir::Files);
-            QVERIFY2(files.size() == 1, qPrintable(iban + QLatin1Char(':') + files.join(QLatin1Char(','))));
-            const QString stored = folder.filePath(files.first());
-            QVERIFY(fileBytes(stored).contains((QStringLiteral(":25:") + iban).toLatin1()));
-            const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
-            QCOMPARE(direct.size(), 2);
-            for (const ZVNBankEntryPtr& entry : direct)
-                QTRY_VERIFY(ZVNSharedBankEntries::sharedBankEntries().containsBankEntry(entry));
-        }
+        checkStatementsFiled(QStringLiteral("SSB"), {finapp_ssbIbanA, finapp_ssbIbanB});
 
         QTest::mouseClick(control<QPushButton>("paneBalanceResultOKButton"), Qt::LeftButton);
         QTRY_VERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
 
         // What a restart reads: each store's file into a fresh store.
-        ZVNSharedBankEntries& statements = ZVNSharedBankEntries::sharedBankEntries();
-        QVERIFY(statements.save());
-        const std::shared_ptr<ZVNSharedBankEntries> rereadStatements =
-            ZVNSharedBankEntries::loadedBankEntries(statements.path());
-        QVERIFY(rereadStatements);
-        for (const QString& iban : {finapp_ssbIbanA, finapp_ssbIbanB}) {
-            const QDir folder(downloadsFolderPath() + QStringLiteral("/SSB/") + iban);
-            for (const ZVNBankEntryPtr& entry :
-                 ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(folder.filePath(folder.entryList(QDir::Files).first())))
-                QVERIFY(rereadStatements->containsBankEntry(entry));
-        }
+        checkStatementsReread(QStringLiteral("SSB"), {finapp_ssbIbanA, finapp_ssbIbanB});
         const QString idA = finapp_ssbIbanA + QStringLiteral("-SSB-A-11");
         const QString idB = finapp_ssbIbanB + QStringLiteral("-SSB-B-12");
         ZVNEDocumentsManager& eDocuments = ZVNEDocumentsManager::sharedEDocumentsManager();
