@@ -15,6 +15,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "connection/ZVNPasswordManager.h"
+#include "connection/sheet/ZVNConnectionPaneState.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/ui/ZVNConnectionSheet.h"
 #include "database/ZVNBinderSharedStoresAdapter.h"
@@ -38,6 +39,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 namespace zvtest {
@@ -140,6 +142,24 @@ protected:
         window_->resize(1200, 800);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    // "Send to Bank" on the export sheet, then the orders pane's "Balances, then Send": the login follows.
+    void sendToBankWithBalances(bool shots)
+    {
+        controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(controller());
+        QVERIFY(exportSheet());
+        QVERIFY(QTest::qWaitForWindowExposed(exportSheet()));
+        QTRY_VERIFY(exportSheet()->sendToBankButton().isEnabled());
+        QTest::mouseClick(&exportSheet()->sendToBankButton(), Qt::LeftButton);
+        QVERIFY(sheet());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
+        QTRY_VERIFY(paneIs(ZVNConnectionPanes::ordersSummary));
+        if (shots)
+            shot(QStringLiteral("upload-orders"));
+        QTest::mouseClick(qobject_cast<QPushButton*>(sheet()->control(QStringLiteral("paneOrdersDownloadAccountBalancesButton"))),
+                          Qt::LeftButton);
     }
 
     // None of the secrets in an alert shown or in any file under HOME.

@@ -347,18 +347,8 @@ private slots:
         QVERIFY(peer_.clearRequests());
         openWindow();
 
-        controller().exportPaymentsAction()->trigger();
-        exporttest::passOrdersPreview(controller());
-        QVERIFY(exportSheet());
-        QVERIFY(QTest::qWaitForWindowExposed(exportSheet()));
-        QTRY_VERIFY(exportSheet()->sendToBankButton().isEnabled());
-        QTest::mouseClick(&exportSheet()->sendToBankButton(), Qt::LeftButton);
+        sendToBankWithBalances(shots);
         QVERIFY(sheet());
-        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
-        QTRY_VERIFY(paneIs(Panes::ordersSummary));
-        if (shots)
-            shot(QStringLiteral("upload-orders"));
-        QTest::mouseClick(control<QPushButton>("paneOrdersDownloadAccountBalancesButton"), Qt::LeftButton);
         logIn(shots ? QStringLiteral("upload-login") : QString());
 
         // The bank's picture beside the code field.
