@@ -28,10 +28,26 @@
 #include <QUrl>
 #include <cerrno>
 #include <limits>
+#include <utility>
 #include <signal.h>
 #include <sys/types.h>
 
 namespace {
+
+// Sessions a connector let go, waiting for their canceled exchanges' completions. One still waiting when
+// the application ends goes before the application does: its network thread must never outlive it.
+QList<QPointer<HttpSession>>& releasedUrlSessions()
+{
+    static QList<QPointer<HttpSession>> sessions;
+    return sessions;
+}
+
+void deleteReleasedUrlSessions()
+{
+    const QList<QPointer<HttpSession>> sessions = std::exchange(releasedUrlSessions(), {});
+    for (const QPointer<HttpSession>& session : sessions)
+        delete session.data();
+}
 
 QString connectorHttpTrimmedType(const HttpResponse& response)
 {
@@ -138,8 +154,13 @@ void ZVNConnector::killUrlSession()
         return;
     urlSession_->cancelAll();
     urlSession_->clearCookies();
-    // Completions of canceled exchanges are queued on the session; it goes once they are delivered.
+    // Completions of canceled exchanges are queued on the session; it goes once they are delivered, or
+    // with the application when it ends first.
+    static const bool cleanedUpAtExit = (qAddPostRoutine(deleteReleasedUrlSessions), true);
+    (void)cleanedUpAtExit;
     HttpSession* session = urlSession_.release();
+    releasedUrlSessions().removeAll(nullptr);
+    releasedUrlSessions().append(session);
     session->deleteLater();
 }
 
