@@ -9,65 +9,30 @@
 //   file (FileStatus 0), and stay current when it rejected it (FileStatus 1).
 // Neither leaves the password, the code or the session cookie in an alert or in any file under HOME.
 // ZV_SCREENSHOT_DIR keeps the sheet at each step as clx-*.png.
-#include "../connectors/ConnectorsPeerRun.h"
-#include "../mainwindow/ExportTestFixture.h"
-#include "FastSaveTeardown.h"
-#include "HttpsPeer.h"
+#include "BankInAppRun.h"
 #include "MemoryKeychain.h"
 #include "PdfTestFiles.h"
-#include "TestMain.h"
-#include "app/ExportPdfServices.h"
-#include "app/ui/ZVNConnectionServices.h"
-#include "binder/BinderSharedStores.h"
-#include "binder/ZVNData.h"
-#include "binder/ZVNDocument.h"
-#include "connection/ZVNConnector.h"
-#include "connection/ZVNPasswordManager.h"
 #include "connection/sheet/ZVNConnectionPaneState.h"
-#include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNSheetCourse.h"
-#include "connection/ui/ZVNConnectionSheet.h"
 #include "connection/ui/ZVNQRCodeView.h"
 #include "connection/ui/ZVNSecureTextField.h"
-#include "database/ZVNBinderSharedStoresAdapter.h"
-#include "database/ZVNDocumentsManager.h"
-#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
-#include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
-#include "foundation/PathUtilities.h"
-#include "mainwindow/ZVNOrdersDatasourceController.h"
-#include "mainwindow/ui/ZVNExportCommand.h"
-#include "mainwindow/ui/ZVNWindow.h"
-#include "mainwindow/ui/ZVNWindowController.h"
-#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
-#include "model/MyAccount.h"
-#include "paymentfiles/ZVNPain001.h"
 #include "panes/ui/ZVNAccountsBalancesView5Controller.h"
 #include "panes/ui/ZVNSplitViewController.h"
-#include "preferences/ZVNAppsPreferences.h"
-#include "rules/AccountRules.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QTest>
-#include <QToolButton>
 
 namespace Panes = ZVNConnectionPanes;
 
@@ -80,12 +45,6 @@ const QString clxContract = QStringLiteral("4711");
 // What the user types and the bank accepts: none of it may be kept anywhere.
 const QString clxPassword = QStringLiteral("Kuckuck&Ruf 24");
 const QString clxTan = QStringLiteral("917364");
-
-class CLXAppAccountRules : public AccountRulesProvider
-{
-public:
-    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-};
 
 // KBSG's paths as its table has them.
 QJsonObject clxRoute(const QString& path, const char* method, const char* handler)
@@ -138,12 +97,6 @@ QString clxPhotoTAN()
     return QString::fromLatin1(png.toBase64());
 }
 
-QByteArray clxRead(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 std::shared_ptr<MyAccount> clxAccount(const QString& name, const QString& iban)
 {
     auto account = exporttest::account(name, QStringLiteral("781"), iban, clxContract, QStringLiteral("KBSG"));
@@ -153,92 +106,16 @@ std::shared_ptr<MyAccount> clxAccount(const QString& name, const QString& iban)
     return account;
 }
 
-// A fresh binder of the shared documents manager (the connectors read the current one) with these own
-// accounts.
-ZVNDocument* clxBinder(const QString& name, const QList<std::shared_ptr<MyAccount>>& accounts)
-{
-    auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
-    manager.closeAllDocuments();
-    QDir(currentDatabasePath()).removeRecursively();
-    if (!manager.createEmptyDatabase(name))
-        return nullptr;
-    ZVNData& data = manager.currentDocument()->zvnData();
-    data.allMyAccounts() = accounts;
-    data.indexMyAccounts(accounts);
-    QStringList names;
-    for (const auto& account : accounts)
-        names << account->myAccountName();
-    data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
-    return manager.currentDocument();
-}
-
 } // namespace
 
-class CLXBankInApp : public QObject
+class CLXBankInApp : public QObject, protected zvtest::BankInAppRun
 {
     Q_OBJECT
 
-    zvtest::HttpsPeer peer_;
-    CLXAppAccountRules rules_;
-    std::unique_ptr<ZVNAppsPreferences> preferences_;
-    std::unique_ptr<ExportPdfServices> pdfServices_;
-    std::unique_ptr<ZVNWindow> window_;
-    ZVNDocument* document_ = nullptr;
-    QStringList alerts_; // the texts of every message box shown during a connection
+public:
+    CLXBankInApp() : BankInAppRun(QStringLiteral("clx-")) {}
 
-    ZVNWindowController& controller() const { return *window_->controller(); }
-    ZVNWindowExportPaymentsController* exportSheet() const { return controller().exportCommand().sheet(); }
-    ZVNConnectionSheet* sheet() const
-    {
-        if (ZVNGetAccountBalanceSheetController2* owner = ZVNGetAccountBalanceSheetController2::shownOn(controller()))
-            return owner->sheet();
-        return exportSheet() ? exportSheet()->findChild<ZVNConnectionSheet*>(QStringLiteral("uploadConnectionSheet"))
-                             : nullptr;
-    }
-    template <class W>
-    W* control(const char* outlet) const
-    {
-        return sheet() ? qobject_cast<W*>(sheet()->control(QLatin1String(outlet))) : nullptr;
-    }
-    void shot(const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
-        if (folder.isEmpty() || !sheet())
-            return;
-        QTest::qWait(150);
-        sheet()->grab().save(QDir(folder).filePath(QStringLiteral("clx-") + name + QStringLiteral(".png")));
-    }
-    void noteAlerts()
-    {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget))
-                alerts_ << box->text() + QLatin1Char('\n') + box->informativeText() + QLatin1Char('\n') +
-                               box->detailedText();
-    }
-    bool paneIs(const QString& pane)
-    {
-        noteAlerts();
-        return sheet() && sheet()->currentPaneIdentifier() == pane;
-    }
-
-    void openWindow()
-    {
-        preferences_ = std::make_unique<ZVNAppsPreferences>(QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("prefs")));
-        preferences_->setWantsAccountsInfosExpanded(true);
-        preferences_->setDontDisplayOrdersPreviewBeforeExport(true);
-        window_ = ZVNWindowController::createMainWindow(*preferences_);
-        ZVNConnectionServices::registerWithWindow(controller());
-        controller().setDocument(document_);
-        controller().exportCommand().setAlertHandler(
-            [](const QString&, const QString&, const QStringList&, std::function<void(int)> then) {
-                if (then)
-                    then(0);
-            });
-        window_->resize(1200, 800);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
+private:
     // Login and password typed on the login pane, then Return.
     void logIn(const QString& shotName)
     {
@@ -266,25 +143,11 @@ class CLXBankInApp : public QObject
     // No secret of the connection in an alert shown or in any file under HOME.
     void checkNoSecretKept()
     {
-        noteAlerts();
         QStringList secrets{clxPassword, QString::fromLatin1(QUrl::toPercentEncoding(clxPassword)), clxTan};
         const QStringList cookies = sessionCookies();
         QVERIFY(!cookies.isEmpty());
         secrets << cookies;
-        for (const QString& alert : std::as_const(alerts_))
-            for (const QString& secret : std::as_const(secrets))
-                QVERIFY2(!alert.contains(secret), qPrintable(alert));
-        QDirIterator files(zvtest::isolatedRoot(), QDir::Files | QDir::Hidden | QDir::System,
-                           QDirIterator::Subdirectories);
-        int scanned = 0;
-        while (files.hasNext()) {
-            const QString path = files.next();
-            const QByteArray bytes = clxRead(path);
-            ++scanned;
-            for (const QString& secret : std::as_const(secrets))
-                QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(path + QStringLiteral(" holds a secret")));
-        }
-        QVERIFY(scanned > 0);
+        checkSecretsAbsent(secrets);
     }
 
     int requestsTo(const char* part)
@@ -299,45 +162,15 @@ private slots:
     void initTestCase()
     {
         // The bank's placeholder host until configured: the peer answers under it.
-        peer_.setHostNames({QStringLiteral("kbsg.ebanking.invalid")});
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        AccountRulesProvider::install(&rules_);
-        BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
-        // The application's own services: its bank connectors registered by the install.
-        ZVNConnectionServices::install(std::make_shared<ZVNPasswordManager>());
-        ZVNConnectionSheetServices services = ZVNConnectorDelegatesManager::installedServices();
-        services.internetReachable = [] { return true; };
-        ZVNConnectorDelegatesManager::installServices(services);
-        // As the application: the e-documents store saves soon after each change.
-        ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(true);
-        pdfServices_ = std::make_unique<ExportPdfServices>();
-        ExportServices::install(pdfServices_.get());
-        ZVNPain001::installAsPain001Writer();
+        startServices({QStringLiteral("kbsg.ebanking.invalid")});
     }
-    void cleanupTestCase()
-    {
-        ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(false);
-        ExportServices::install(nullptr);
-        ZVNConnectorDelegatesManager::installServices({});
-        ZVNWindowExportPaymentsController::setUploadSheetOpener({});
-        zvtest::ConnectorsPeerRun::leaveNetwork();
-        ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
-        BinderSharedStores::install(nullptr);
-        AccountRulesProvider::install(nullptr);
-    }
-    void init() { alerts_.clear(); }
-    void cleanup()
-    {
-        window_.reset();
-        document_ = nullptr;
-        resetSharedFastSave();
-    }
+    void cleanupTestCase() { stopServices(); }
+    void cleanup() { endWindow(); }
 
     void downloadOnlyWithPhotoTANFilesStatementsAndMessages()
     {
         MemoryKeychain keyring;
-        document_ = clxBinder(QStringLiteral("Household"), {clxAccount(QStringLiteral("Giro"), clxIbanA),
+        document_ = bankBinder(QStringLiteral("Household"), {clxAccount(QStringLiteral("Giro"), clxIbanA),
                                                             clxAccount(QStringLiteral("Sparen"), clxIbanB)});
         QVERIFY(document_);
         // One of the bank's three messages was filed by an earlier connection.
@@ -398,36 +231,14 @@ private slots:
         QCOMPARE(requestsTo("PemeId=CLX-M-2"), 1);
         QCOMPARE(requestsTo("mt940download"), 2);
 
-        // Each account's statement under the bank and its IBAN, its entries in the statement store.
-        for (const QString& iban : {clxIbanA, clxIbanB}) {
-            const QDir folder(downloadsFolderPath() + QStringLiteral("/KBSG/") + iban);
-            const QStringList files = folder.entryList(QDir::Files);
-            QVERIFY2(files.size() == 1, qPrintable(iban + QLatin1Char(':') + files.join(QLatin1Char(','))));
-            const QString stored = folder.filePath(files.first());
-            QVERIFY(clxRead(stored).contains((QStringLiteral(":25:") + iban).toLatin1()));
-            const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
-            QCOMPARE(direct.size(), 2);
-            // The store takes the entries on its own turn of the event loop.
-            for (const ZVNBankEntryPtr& entry : direct)
-                QTRY_VERIFY(ZVNSharedBankEntries::sharedBankEntries().containsBankEntry(entry));
-        }
+        checkStatementsFiled(QStringLiteral("KBSG"), {clxIbanA, clxIbanB});
 
         QTest::mouseClick(control<QPushButton>("paneBalanceResultOKButton"), Qt::LeftButton);
         QTRY_VERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
 
-        // What a restart reads: the statement store's file (saved as at the binder's close) and the
-        // e-documents store's file, each into a fresh store.
-        ZVNSharedBankEntries& statements = ZVNSharedBankEntries::sharedBankEntries();
-        QVERIFY(statements.save());
-        const std::shared_ptr<ZVNSharedBankEntries> rereadStatements =
-            ZVNSharedBankEntries::loadedBankEntries(statements.path());
-        QVERIFY(rereadStatements);
-        for (const QString& iban : {clxIbanA, clxIbanB}) {
-            const QDir folder(downloadsFolderPath() + QStringLiteral("/KBSG/") + iban);
-            for (const ZVNBankEntryPtr& entry :
-                 ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(folder.filePath(folder.entryList(QDir::Files).first())))
-                QVERIFY(rereadStatements->containsBankEntry(entry));
-        }
+        // What a restart reads: the statement store's file and the e-documents store's file, each into a
+        // fresh store.
+        checkStatementsReread(QStringLiteral("KBSG"), {clxIbanA, clxIbanB});
         std::shared_ptr<ZVNEDocumentsManager> rereadDocuments;
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -467,7 +278,7 @@ private slots:
         QFETCH(bool, finalised);
         const bool shots = fileStatus == 0;
         MemoryKeychain keyring;
-        document_ = clxBinder(QStringLiteral("Upload"), {clxAccount(QStringLiteral("Household"), clxIbanA)});
+        document_ = bankBinder(QStringLiteral("Upload"), {clxAccount(QStringLiteral("Household"), clxIbanA)});
         QVERIFY(document_);
         ZVNData& data = document_->zvnData();
         data.myAccountWithName(QStringLiteral("Household"))->setWantsUpload(true);
@@ -489,18 +300,8 @@ private slots:
         QVERIFY(peer_.clearRequests());
         openWindow();
 
-        controller().exportPaymentsAction()->trigger();
-        exporttest::passOrdersPreview(controller());
-        QVERIFY(exportSheet());
-        QVERIFY(QTest::qWaitForWindowExposed(exportSheet()));
-        QTRY_VERIFY(exportSheet()->sendToBankButton().isEnabled());
-        QTest::mouseClick(&exportSheet()->sendToBankButton(), Qt::LeftButton);
+        sendToBankWithBalances(shots);
         QVERIFY(sheet());
-        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
-        QTRY_VERIFY(paneIs(Panes::ordersSummary));
-        if (shots)
-            shot(QStringLiteral("upload-orders"));
-        QTest::mouseClick(control<QPushButton>("paneOrdersDownloadAccountBalancesButton"), Qt::LeftButton);
         logIn(shots ? QStringLiteral("upload-login") : QString());
 
         // Several methods: the user chooses SMS in the bank's list.

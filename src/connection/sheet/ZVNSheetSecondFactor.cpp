@@ -131,6 +131,8 @@ void ZVNSheetSecondFactor::goPaneSecureIdentyKey()
         clearSecureField();
         course_.enable(QStringLiteral("paneSecureIdentyKeyOKButton"), true);
         course_.enable(QStringLiteral("paneSecureIdentyKeyCancelButton"), true);
+        // The pane waits for the user: no busy bar left from a code sent on another pane.
+        animatePaneSecureProgress(false);
     });
 }
 
@@ -142,9 +144,11 @@ void ZVNSheetSecondFactor::goPaneSecureOTP()
         course_.setText(QStringLiteral("paneSecureIdentyKeyLabel"),
                         localizedMiscString(QStringLiteral("labelOTP")));
         clearSecureField();
-        // The pane may come back after a code the bank refused, its OK and cancel still disabled.
+        // The pane may come back after a code the bank refused, its OK and cancel still disabled and its
+        // busy bar running (or running from a code sent on another pane).
         course_.enable(QStringLiteral("paneSecureIdentyKeyOKButton"), true);
         course_.enable(QStringLiteral("paneSecureIdentyKeyCancelButton"), true);
+        animatePaneSecureProgress(false);
     });
 }
 
@@ -156,6 +160,7 @@ void ZVNSheetSecondFactor::goPaneSecureQRCodeWithImage(const QImage& image)
         course_.view()->setImage(QStringLiteral("qrCodeView"), image);
         clearSecureField();
         enableSecureOKButton();
+        animatePaneSecureProgress(false);
     });
 }
 

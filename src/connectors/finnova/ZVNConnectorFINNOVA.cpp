@@ -204,6 +204,10 @@ void ZVNConnectorFINNOVA::authRequest()
 {
     ZVNConnector::authRequest();
     ++logoffRound_; // a logoff still waiting for its bound belongs to the connection before
+    // A session still ending (the logoff after a password change, the user already logging in again) is
+    // not this login's: its end would cancel this login's exchanges and drop its cookie.
+    if (hasUrlSession())
+        killUrlSession();
     ZVNConnectorSheet* sheet = connectorDelegatesManager();
     if (wantsDongle() && !isDongleConnected()) {
         const QString title = localizedAlertString(QStringLiteral("538a"));

@@ -1,0 +1,257 @@
+// A bank connection through the real main window off-screen, with the connectors the application registers
+// for itself, against the local scripted bank: what the bank tests of this folder share. A test class
+// derives from QObject and from this, calls startServices in initTestCase, stopServices in
+// cleanupTestCase and endWindow in cleanup, and drives the sheet with its own bank's steps.
+#pragma once
+
+#include "../mainwindow/ExportTestFixture.h"
+#include "FastSaveTeardown.h"
+#include "HttpsPeer.h"
+#include "TestMain.h"
+#include "../connectors/ConnectorsPeerRun.h"
+#include "app/ExportPdfServices.h"
+#include "app/ui/ZVNConnectionServices.h"
+#include "binder/BinderSharedStores.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "connection/ZVNPasswordManager.h"
+#include "connection/sheet/ZVNConnectionPaneState.h"
+#include "connection/sheet/ZVNConnectorDelegatesManager.h"
+#include "connection/ui/ZVNConnectionSheet.h"
+#include "database/ZVNBinderSharedStoresAdapter.h"
+#include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocumentsManager.h"
+#include "database/ZVNSharedBankEntries.h"
+#include "foundation/AccountRulesProvider.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/PathUtilities.h"
+#include "mainwindow/ui/ZVNExportCommand.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
+#include "model/MyAccount.h"
+#include "paymentfiles/ZVNPain001.h"
+#include "preferences/ZVNAppsPreferences.h"
+#include "rules/AccountRules.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace zvtest {
+
+class BankInAppRun
+{
+protected:
+    class Rules : public AccountRulesProvider
+    {
+    public:
+        bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
+    };
+
+    HttpsPeer peer_;
+    Rules rules_;
+    std::unique_ptr<ZVNAppsPreferences> preferences_;
+    std::unique_ptr<ExportPdfServices> pdfServices_;
+    std::unique_ptr<ZVNWindow> window_;
+    ZVNDocument* document_ = nullptr;
+    QStringList alerts_; // the texts of every message box shown during a connection
+    QString shotPrefix_; // the file names of the screenshots start with it
+
+    explicit BankInAppRun(const QString& shotPrefix) : shotPrefix_(shotPrefix) {}
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A fresh binder of the shared documents manager (the connectors read the current one) with these own
+    // accounts.
+    static ZVNDocument* bankBinder(const QString& name, const QList<std::shared_ptr<MyAccount>>& accounts)
+    {
+        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+        manager.closeAllDocuments();
+        QDir(currentDatabasePath()).removeRecursively();
+        if (!manager.createEmptyDatabase(name))
+            return nullptr;
+        ZVNData& data = manager.currentDocument()->zvnData();
+        data.allMyAccounts() = accounts;
+        data.indexMyAccounts(accounts);
+        QStringList names;
+        for (const auto& account : accounts)
+            names << account->myAccountName();
+        data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
+        return manager.currentDocument();
+    }
+
+    ZVNWindowController& controller() const { return *window_->controller(); }
+    ZVNWindowExportPaymentsController* exportSheet() const { return controller().exportCommand().sheet(); }
+    // The connection sheet shown: the balances' one or the upload's.
+    ZVNConnectionSheet* sheet() const
+    {
+        if (ZVNGetAccountBalanceSheetController2* owner = ZVNGetAccountBalanceSheetController2::shownOn(controller()))
+            return owner->sheet();
+        return exportSheet() ? exportSheet()->findChild<ZVNConnectionSheet*>(QStringLiteral("uploadConnectionSheet"))
+                             : nullptr;
+    }
+    template <class W>
+    W* control(const char* outlet) const
+    {
+        return sheet() ? qobject_cast<W*>(sheet()->control(QLatin1String(outlet))) : nullptr;
+    }
+    // With ZV_SCREENSHOT_DIR set, the sheet as it stands is kept there.
+    void shot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty() || !sheet())
+            return;
+        QTest::qWait(150);
+        sheet()->grab().save(QDir(folder).filePath(shotPrefix_ + name + QStringLiteral(".png")));
+    }
+    void noteAlerts()
+    {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget))
+                alerts_ << box->text() + QLatin1Char('\n') + box->informativeText() + QLatin1Char('\n') +
+                               box->detailedText();
+    }
+    bool paneIs(const QString& pane)
+    {
+        noteAlerts();
+        return sheet() && sheet()->currentPaneIdentifier() == pane;
+    }
+
+    void openWindow()
+    {
+        preferences_ = std::make_unique<ZVNAppsPreferences>(QDir(isolatedRoot()).filePath(QStringLiteral("prefs")));
+        preferences_->setWantsAccountsInfosExpanded(true);
+        preferences_->setDontDisplayOrdersPreviewBeforeExport(true);
+        window_ = ZVNWindowController::createMainWindow(*preferences_);
+        ZVNConnectionServices::registerWithWindow(controller());
+        controller().setDocument(document_);
+        controller().exportCommand().setAlertHandler(
+            [](const QString&, const QString&, const QStringList&, std::function<void(int)> then) {
+                if (then)
+                    then(0);
+            });
+        window_->resize(1200, 800);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    // "Send to Bank" on the export sheet, then the orders pane's "Balances, then Send": the login follows.
+    void sendToBankWithBalances(bool shots)
+    {
+        controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(controller());
+        QVERIFY(exportSheet());
+        QVERIFY(QTest::qWaitForWindowExposed(exportSheet()));
+        QTRY_VERIFY(exportSheet()->sendToBankButton().isEnabled());
+        QTest::mouseClick(&exportSheet()->sendToBankButton(), Qt::LeftButton);
+        QVERIFY(sheet());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
+        QTRY_VERIFY(paneIs(ZVNConnectionPanes::ordersSummary));
+        if (shots)
+            shot(QStringLiteral("upload-orders"));
+        QTest::mouseClick(qobject_cast<QPushButton*>(sheet()->control(QStringLiteral("paneOrdersDownloadAccountBalancesButton"))),
+                          Qt::LeftButton);
+    }
+
+    // None of the secrets in an alert shown or in any file under HOME.
+    void checkSecretsAbsent(const QStringList& secrets)
+    {
+        noteAlerts();
+        for (const QString& alert : std::as_const(alerts_))
+            for (const QString& secret : secrets)
+                QVERIFY2(!alert.contains(secret), qPrintable(alert));
+        QDirIterator files(isolatedRoot(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        int scanned = 0;
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QByteArray bytes = fileBytes(path);
+            ++scanned;
+            for (const QString& secret : secrets)
+                QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(path + QStringLiteral(" holds a secret")));
+        }
+        QVERIFY(scanned > 0);
+    }
+
+    // Each account's statement under Downloads/<bank>/<IBAN>/, naming the IBAN, its two entries in the
+    // statement store.
+    void checkStatementsFiled(const QString& bank, const QStringList& ibans)
+    {
+        for (const QString& iban : ibans) {
+            const QDir folder(downloadsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/') + iban);
+            const QStringList files = folder.entryList(QDir::Files);
+            QVERIFY2(files.size() == 1, qPrintable(iban + QLatin1Char(':') + files.join(QLatin1Char(','))));
+            const QString stored = folder.filePath(files.first());
+            QVERIFY(fileBytes(stored).contains((QStringLiteral(":25:") + iban).toLatin1()));
+            const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
+            QCOMPARE(direct.size(), 2);
+            // The store takes the entries on its own turn of the event loop.
+            for (const ZVNBankEntryPtr& entry : direct)
+                QTRY_VERIFY(ZVNSharedBankEntries::sharedBankEntries().containsBankEntry(entry));
+        }
+    }
+    // What a restart reads: the statement store's file (saved as at the binder's close), in a fresh store,
+    // holds the entries of each account's statement.
+    void checkStatementsReread(const QString& bank, const QStringList& ibans)
+    {
+        ZVNSharedBankEntries& statements = ZVNSharedBankEntries::sharedBankEntries();
+        QVERIFY(statements.save());
+        const std::shared_ptr<ZVNSharedBankEntries> reread = ZVNSharedBankEntries::loadedBankEntries(statements.path());
+        QVERIFY(reread);
+        for (const QString& iban : ibans) {
+            const QDir folder(downloadsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/') + iban);
+            const QStringList files = folder.entryList(QDir::Files);
+            QVERIFY(!files.isEmpty());
+            for (const ZVNBankEntryPtr& entry : ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(folder.filePath(files.first())))
+                QVERIFY(reread->containsBankEntry(entry));
+        }
+    }
+
+    // The bank's hosts answered by the peer; the application's own services, its bank connectors
+    // registered by the install.
+    void startServices(const QStringList& hostNames)
+    {
+        peer_.setHostNames(hostNames);
+        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
+        AccountRulesProvider::install(&rules_);
+        BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
+        ConnectorsPeerRun::useNetworkOf(peer_);
+        ZVNConnectionServices::install(std::make_shared<ZVNPasswordManager>());
+        ZVNConnectionSheetServices services = ZVNConnectorDelegatesManager::installedServices();
+        services.internetReachable = [] { return true; };
+        ZVNConnectorDelegatesManager::installServices(services);
+        // As the application: the e-documents store saves soon after each change.
+        ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(true);
+        pdfServices_ = std::make_unique<ExportPdfServices>();
+        ExportServices::install(pdfServices_.get());
+        ZVNPain001::installAsPain001Writer();
+    }
+    void stopServices()
+    {
+        ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(false);
+        ExportServices::install(nullptr);
+        ZVNConnectorDelegatesManager::installServices({});
+        ZVNWindowExportPaymentsController::setUploadSheetOpener({});
+        ConnectorsPeerRun::leaveNetwork();
+        ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+        BinderSharedStores::install(nullptr);
+        AccountRulesProvider::install(nullptr);
+    }
+    void endWindow()
+    {
+        window_.reset();
+        document_ = nullptr;
+        alerts_.clear();
+        resetSharedFastSave();
+    }
+};
+
+} // namespace zvtest
