@@ -74,9 +74,11 @@ namespace Panes = ZVNConnectionPanes;
 
 namespace {
 
-// Two own accounts at KBTG on one e-banking contract; A's statement is the shared v4 sample's.
-const QString kbtgIbanA = QStringLiteral("CH0309000000250090342");
-const QString kbtgIbanB = QStringLiteral("CH9300762011623852957");
+// Two own accounts at KBTG (clearing 784: the orders' account finds its bank by its IBAN) on one
+// e-banking contract; their statements are the shared v4 sample's under their IBANs.
+const QString kbtgIbanA = QStringLiteral("CH1900784000012345678");
+const QString kbtgIbanB = QStringLiteral("CH5800784000087654321");
+const QByteArray kbtgSampleIban = "CH0309000000250090342";
 const QString kbtgContract = QStringLiteral("4711");
 // What the user types and the bank accepts: none of it may be kept anywhere.
 const QString kbtgPassword = QStringLiteral("Thur&See \"71\"");
@@ -150,6 +152,12 @@ QByteArray kbtgRead(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The shared sample statement as the statement of this account.
+QByteArray kbtgStatement(const QString& sample, const QString& iban)
+{
+    return kbtgRead(sample).replace(kbtgSampleIban, iban.toLatin1());
 }
 
 QJsonObject kbtgMember(const QString& name, const QByteArray& bytes)
@@ -383,11 +391,10 @@ private slots:
         document_ = kbtgBinder(QStringLiteral("Household"), {kbtgAccount(QStringLiteral("Privat"), kbtgIbanA),
                                                              kbtgAccount(QStringLiteral("Sparen"), kbtgIbanB)});
         QVERIFY(document_);
-        // Each account's statement zipped; B's is the sample under B's IBAN.
-        const QByteArray statementA = kbtgRead(v4);
-        QByteArray statementB = statementA;
-        statementB.replace(kbtgIbanA.toLatin1(), kbtgIbanB.toLatin1());
-        QVERIFY(statementB != statementA);
+        // Each account's statement zipped.
+        const QByteArray statementA = kbtgStatement(v4, kbtgIbanA);
+        const QByteArray statementB = kbtgStatement(v4, kbtgIbanB);
+        QVERIFY(statementA.contains(kbtgIbanA.toLatin1()) && statementB.contains(kbtgIbanB.toLatin1()));
         const QJsonObject camt{
             {kbtgIbanA, QJsonObject{{QStringLiteral("members"), QJsonArray{kbtgMember(QStringLiteral("camt053_A.xml"), statementA)}},
                                     {QStringLiteral("name"), QStringLiteral("camt053.zip")}}},
@@ -475,6 +482,150 @@ private slots:
         checkNoSecretKept();
     }
 
+    // The bank's answer to the upload: only payments it counted make the orders done.
+    void uploadWithSMS_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<bool>("finalised");
+        QTest::newRow("counted") << QJsonObject() << true;
+        QTest::newRow("refused (500)") << QJsonObject{{QStringLiteral("status"), 500},
+                                                      {QStringLiteral("body"), QStringLiteral("Server kaputt")},
+                                                      {QStringLiteral("contentType"), QStringLiteral("text/plain")}}
+                                       << false;
+    }
+    void uploadWithSMS()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(bool, finalised);
+        ZV_REQUIRE_SHARED(v4, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
+        const bool shots = finalised;
+        MemoryKeychain keyring;
+        document_ = kbtgBinder(QStringLiteral("Upload"), {kbtgAccount(QStringLiteral("Household"), kbtgIbanA)});
+        QVERIFY(document_);
+        ZVNData& data = document_->zvnData();
+        data.myAccountWithName(QStringLiteral("Household"))->setWantsUpload(true);
+        const auto rent = exporttest::swissTransfer(QStringLiteral("Hausverwaltung Thur"), QStringLiteral("1620.00"));
+        const auto garage = exporttest::swissTransfer(QStringLiteral("Garage Bösch"), QStringLiteral("455.35"));
+        for (const auto& payment : {rent, garage}) {
+            exporttest::flag(data, payment, QStringLiteral("Household"));
+            data.addPayment(payment);
+        }
+        QJsonArray routes = kbtgLoginRoutes(QStringLiteral("MTAN_OTP_REQUIRED"));
+        routes.append(kbtgDownloadRoute(
+            QStringLiteral("CAMT053"),
+            {{kbtgIbanA, QJsonObject{{QStringLiteral("members"), QJsonArray{kbtgMember(QStringLiteral("camt053.xml"), kbtgStatement(v4, kbtgIbanA))}},
+                                     {QStringLiteral("name"), QStringLiteral("camt053.zip")}}}}));
+        routes.append(kbtgDownloadRoute(QStringLiteral("EDOC"), {}));
+        QJsonObject upload = answer;
+        upload[QStringLiteral("path")] = kbtgRest + QStringLiteral("/offlinetool/upload");
+        upload[QStringLiteral("method")] = QStringLiteral("POST");
+        upload[QStringLiteral("handler")] = QStringLiteral("avaloq_data:upload");
+        routes.append(upload);
+        QVERIFY(peer_.setRoutes(routes));
+        QVERIFY(peer_.clearRequests());
+        openWindow();
+
+        controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(controller());
+        QVERIFY(exportSheet());
+        QVERIFY(QTest::qWaitForWindowExposed(exportSheet()));
+        QTRY_VERIFY(exportSheet()->sendToBankButton().isEnabled());
+        QTest::mouseClick(&exportSheet()->sendToBankButton(), Qt::LeftButton);
+        QVERIFY(sheet());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
+        QTRY_VERIFY(paneIs(Panes::ordersSummary));
+        if (shots)
+            shot(QStringLiteral("upload-orders"));
+        QTest::mouseClick(control<QPushButton>("paneOrdersDownloadAccountBalancesButton"), Qt::LeftButton);
+        logIn(shots ? QStringLiteral("upload-login") : QString());
+
+        QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::secureSms), 20000);
+        QTest::keyClicks(control<QLineEdit>("secureSMSField"), kbtgCode);
+        if (shots)
+            shot(QStringLiteral("upload-sms"));
+        QTest::keyClick(control<QLineEdit>("secureSMSField"), Qt::Key_Return);
+
+        QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::accountsBeforeUpload), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("accountsStateContinueButton")->isEnabled(), 20000);
+        if (shots)
+            shot(QStringLiteral("upload-balances"));
+        QCOMPARE(requestsTo("GET", "/offlinetool/download/CAMT053"), 1);
+        QCOMPARE(requestsTo("POST", "/offlinetool/upload"), 0);
+        QTest::mouseClick(control<QPushButton>("accountsStateContinueButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::uploadResult), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("paneDtaExportResultOKButton")->isEnabled(), 20000);
+        QTextDocument shown;
+        shown.setHtml(sheet()->controlText(QStringLiteral("paneDtaExportResultMessageView")));
+        const QString result = shown.toPlainText();
+        shot(shots ? QStringLiteral("upload-result") : QStringLiteral("upload-result-refused"));
+        QCOMPARE(requestsTo("POST", "/offlinetool/upload"), 1);
+        // The file sent is the orders' pain.001: both payments of the account.
+        QByteArray sent;
+        for (const zvtest::RecordedRequest& request : peer_.requests())
+            for (const auto& part : request.parts)
+                if (part.name == QLatin1String("data"))
+                    sent = part.content;
+        QVERIFY(sent.contains(kbtgIbanA.toLatin1()));
+        QVERIFY(sent.contains(">1620.00<") && sent.contains(">455.35<"));
+        // The bank's count as the user reads it, or the bank's refusal.
+        const QString counted = localizedMiscString(QStringLiteral("AVALOQ_paymentsCount")) + QLatin1Char('2');
+        QVERIFY2(result.contains(counted) == finalised, qPrintable(result));
+        QVERIFY2(finalised || result.contains(QStringLiteral("Server kaputt")), qPrintable(result));
+
+        QTest::mouseClick(control<QPushButton>("paneDtaExportResultOKButton"), Qt::LeftButton);
+        QTRY_VERIFY(!sheet());
+        for (const auto& payment : {rent, garage})
+            QCOMPARE(payment->status().value_or(0) == 12, finalised);
+        QTRY_COMPARE_WITH_TIMEOUT(logoffs(), 1, 20000);
+        // A's statement is not asked for once the user gave up.
+        QCOMPARE(requestsTo("GET", "/offlinetool/download/CAMT053"), 1);
+        checkNoSecretKept();
+    }
+
+    // A statement the user cancels while it arrives: nothing of it is filed, the connection's private
+    // folder goes with its partial file, and the next account's statement is not asked for.
+    void cancelledDownloadLeavesNothing()
+    {
+        MemoryKeychain keyring;
+        document_ = kbtgBinder(QStringLiteral("Cancel"), {kbtgAccount(QStringLiteral("Privat"), kbtgIbanA),
+                                                          kbtgAccount(QStringLiteral("Sparen"), kbtgIbanB)});
+        QVERIFY(document_);
+        // A large statement zip of which only the start arrives before the user gives up.
+        QByteArray large;
+        large.reserve(400000);
+        while (large.size() < 400000)
+            large += QByteArray::number(qHash(large.size())) + ' ';
+        const QJsonObject held{{QStringLiteral("members"), QJsonArray{kbtgMember(QStringLiteral("camt053.xml"), large)}},
+                               {QStringLiteral("name"), QStringLiteral("camt053.zip")}};
+        QJsonArray routes = kbtgLoginRoutes(QStringLiteral("CRONTO_OTP_REQUIRED"), kbtgCronto());
+        routes.append(kbtgDownloadRoute(QStringLiteral("CAMT053"), {{QStringLiteral("*"), held}}, 4096));
+        routes.append(kbtgDownloadRoute(QStringLiteral("EDOC"), {}));
+        QVERIFY(peer_.setRoutes(routes));
+        QVERIFY(peer_.clearRequests());
+        openWindow();
+
+        refreshAndLogIn(QString());
+        crontoCode(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::downloadResult), 20000);
+        // B's statement is under way (its file, still unnamed, in the connection's private folder).
+        const QString temporary = temporaryDownloadsFolderPath();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo("GET", "/offlinetool/download/CAMT053") == 1, 20000);
+        QCOMPARE(QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        auto* cancel = control<QPushButton>("paneBalanceResultCancelButton");
+        QVERIFY(cancel && cancel->isVisible() && cancel->isEnabled());
+        shot(QStringLiteral("download-under-way"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!ZVNGetAccountBalanceSheetController2::shownOn(controller()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                           QDir::System)
+                                     .isEmpty(),
+                                 10000);
+        QVERIFY(kbtgFilesBelow(downloadsFolderPath() + QStringLiteral("/KBTG")).isEmpty());
+        // A's statement is not asked for once the user gave up.
+        QCOMPARE(requestsTo("GET", "/offlinetool/download/CAMT053"), 1);
+        checkNoSecretKept();
+    }
 };
 
 ZV_TEST_CLASS(KBTGBankInApp)
