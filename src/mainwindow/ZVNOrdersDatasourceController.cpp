@@ -410,8 +410,11 @@ int ZVNOrdersDatasourceController::tabIdForSelectedRow(int row) const
         const qint64 pane = interface == 0 ? 13 : interface;
         return pane == 3 ? 15 : int(pane);
     }
-    static const QHash<qint64, int> panes{{0, 14}, {1, 18}, {2, 17}, {3, 16},  {4, 19},  {5, 27},  {6, 21},
-                                          {7, 22}, {8, 23}, {9, 14}, {11, 25}, {12, 26}, {13, 28}, {14, 29}};
+    // Each bank with a connector goes to its connector's tab (KBTG, interface 10, to 20): a bank left out
+    // would keep its own identifier, a tab without a connector, and its orders could never be sent.
+    static const QHash<qint64, int> panes{{0, 14},  {1, 18},  {2, 17},  {3, 16},  {4, 19},
+                                          {5, 27},  {6, 21},  {7, 22},  {8, 23},  {9, 14},
+                                          {10, 20}, {11, 25}, {12, 26}, {13, 28}, {14, 29}};
     return panes.value(interface, int(interface));
 }
 

@@ -42,9 +42,11 @@ A route is a JSON object; every key but "path" is optional:
     truncateAfter   send the headers (with the full length) and only this many bytes of the body, then
                     close the connection
     noLength        send the body without a Content-Length and end it by closing the connection
+    holdAfter       send the headers (with the full length) and this many bytes of the body, then wait
+                    holdFor seconds (30) before the rest: a download the client sees under way
     handler         "module:function": a function of a bank module beside this file (clx_login.py, ...)
-                    answers the request instead of the keys above (but "delay", "drop" and "times" still
-                    apply). It gets the request and the peer's state and returns (status, headers, body):
+                    answers the request instead of the keys above (but "delay", "drop", "holdAfter"
+                    and "times" still apply). It gets the request and the peer's state and returns (status, headers, body):
                       request  a dict: method, path (with the query), query (name -> list of values),
                                headers (lower-case name -> value), cookies (name -> value), body (bytes),
                                form (the body as a list of (name, value) pairs by urllib's parse_qsl, with
@@ -244,7 +246,8 @@ class Handler(BaseHTTPRequestHandler):
             jar[name]["httponly"] = True
         cookies += [morsel.OutputString() for morsel in jar.values()]
         self.send_answer(status, extra, cookies, answer, content_type,
-                         route.get("truncateAfter"), bool(route.get("noLength")))
+                         route.get("truncateAfter"), bool(route.get("noLength")),
+                         route.get("holdAfter"), float(route.get("holdFor", 30)))
 
     def answer_by_handler(self, route, body, headers, parts):
         module_name, _, function_name = route["handler"].partition(":")
@@ -280,7 +283,8 @@ class Handler(BaseHTTPRequestHandler):
                 cookies.append(value)
             else:
                 extra.append([header, value])
-        self.send_answer(int(status), extra, cookies, answer or b"", content_type)
+        self.send_answer(int(status), extra, cookies, answer or b"", content_type,
+                         hold_after=route.get("holdAfter"), hold_for=float(route.get("holdFor", 30)))
 
     def reset(self):
         # An abrupt reset, as a server or proxy that dies mid-exchange.
@@ -289,7 +293,8 @@ class Handler(BaseHTTPRequestHandler):
         self.close_connection = True
         self.connection.close()
 
-    def send_answer(self, status, headers, cookies, body, content_type, truncate_after=None, no_length=False):
+    def send_answer(self, status, headers, cookies, body, content_type, truncate_after=None, no_length=False,
+                    hold_after=None, hold_for=30.0):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         for name, value in headers:
@@ -308,6 +313,12 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
+        elif hold_after is not None:
+            # The first part arrives; the rest only after the wait, if the client still listens.
+            self.wfile.write(body[:int(hold_after)])
+            self.wfile.flush()
+            time.sleep(hold_for)
+            self.wfile.write(body[int(hold_after):])
         elif self.command != "HEAD":
             self.wfile.write(body)
 
