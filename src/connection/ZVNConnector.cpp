@@ -79,6 +79,10 @@ ZVNConnector::~ZVNConnector()
         const std::lock_guard<std::mutex> lock(workerLink_->mutex);
         workerLink_->alive = false;
     }
+    // A logoff already on its way still reaches the bank when the sheet lets its connector go at once (a
+    // cancel): the ending session outlives the connector until its exchanges ended, within the logoff's bound.
+    if (endingDeadlineMs_ != 0 && endingExchanges_ > 0)
+        letEndingUrlSessionFinish();
     killUrlSession();
     removePrivateTemporaryDirectory();
     loginID_.clear();

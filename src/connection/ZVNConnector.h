@@ -627,6 +627,8 @@ private:
     bool endingOpen_ = false;     // the logoff may still be sent on the ending session
     QTimer* endingTimer_ = nullptr;
     void endingExchangeAnswered();
+    // Lets the ending session go on alone until its exchanges (the logoff) ended or its bound passed.
+    void letEndingUrlSessionFinish();
     std::shared_ptr<MyAccount> myAccount_;
     std::shared_ptr<ZVNISOManager> isoManager_;
     QString finalPaymentsUploadMessage_, loginID_, loginID2_, password_, secure_, changedPassword_;

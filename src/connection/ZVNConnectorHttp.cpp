@@ -49,6 +49,15 @@ void deleteReleasedUrlSessions()
         delete session.data();
 }
 
+HttpSession* releasedUntilApplicationEnds(HttpSession* session)
+{
+    static const bool cleanedUpAtExit = (qAddPostRoutine(deleteReleasedUrlSessions), true);
+    (void)cleanedUpAtExit;
+    releasedUrlSessions().removeAll(nullptr);
+    releasedUrlSessions().append(session);
+    return session;
+}
+
 QString connectorHttpTrimmedType(const HttpResponse& response)
 {
     QByteArray type = response.header("Content-Type");
@@ -156,12 +165,26 @@ void ZVNConnector::killUrlSession()
     urlSession_->clearCookies();
     // Completions of canceled exchanges are queued on the session; it goes once they are delivered, or
     // with the application when it ends first.
-    static const bool cleanedUpAtExit = (qAddPostRoutine(deleteReleasedUrlSessions), true);
-    (void)cleanedUpAtExit;
-    HttpSession* session = urlSession_.release();
-    releasedUrlSessions().removeAll(nullptr);
-    releasedUrlSessions().append(session);
+    HttpSession* session = releasedUntilApplicationEnds(urlSession_.release());
     session->deleteLater();
+}
+
+void ZVNConnector::letEndingUrlSessionFinish()
+{
+    if (!urlSession_)
+        return;
+    HttpSession* session = releasedUntilApplicationEnds(urlSession_.release());
+    const qint64 deadline = endingDeadlineMs_;
+    auto* watch = new QTimer(session);
+    watch->setInterval(100);
+    QObject::connect(watch, &QTimer::timeout, session, [session, watch, deadline] {
+        if (session->runningExchangeCount() > 0 && ZVNConnectionClock::now().toMSecsSinceEpoch() < deadline)
+            return;
+        watch->stop();
+        session->cancelAll();
+        session->deleteLater();
+    });
+    watch->start();
 }
 
 bool ZVNConnector::endUrlSession()

@@ -160,6 +160,8 @@ public:
     HttpResponse sendBlocking(const HttpRequest& request);
     // Aborts every running exchange of send() and download(); their completions receive Canceled.
     void cancelAll();
+    // Exchanges of send() and download() that have not ended yet.
+    qsizetype runningExchangeCount() const { return running_.size(); }
 
     // The response (its body empty, but for an answer of status 400 or more, whose body is the server's
     // text of the failure) and, on success only, the path of the partial file holding the body.

@@ -622,8 +622,10 @@ private slots:
                                      .isEmpty(),
                                  10000);
         QVERIFY(kbtgFilesBelow(downloadsFolderPath() + QStringLiteral("/KBTG")).isEmpty());
-        // A's statement is not asked for once the user gave up.
+        // A's statement is not asked for once the user gave up; the bank still sees the logoff, though the
+        // sheet let its connector go at once.
         QCOMPARE(requestsTo("GET", "/offlinetool/download/CAMT053"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(logoffs(), 1, 10000);
         checkNoSecretKept();
     }
 };
