@@ -322,6 +322,16 @@ bool ZVNConnector::launchDongleFINNOVA()
 
 // --- End of a session --------------------------------------------------------------------------------------
 
+QString ZVNConnector::eDocumentsFiledText(qint64 filed, qint64 total)
+{
+    if (total <= 0)
+        return localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessageNone"));
+    return localizedMiscString(total < 2 ? QStringLiteral("eDocumentsDownloadResultMessage")
+                                         : QStringLiteral("eDocumentsDownloadResultMessageSeveral"))
+        .arg(filed)
+        .arg(total);
+}
+
 void ZVNConnector::finalizeEDocuments()
 {
     hopToMainThread([this] { finalizeEDocumentsNoThreadGeneric(); });

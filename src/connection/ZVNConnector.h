@@ -233,6 +233,9 @@ public:
 
     // --- End of a session
     virtual void finalizeEDocuments();
+    // The result line of the e-documents a connection filed, as the result pane shows it: "No new
+    // e-documents." when the bank had none, else how many of them were filed.
+    static QString eDocumentsFiledText(qint64 filed, qint64 total);
     void finalizeEDocumentsNoThreadGeneric();
     void finalizeExport();
     void finalizeUploadedOrders();

@@ -422,6 +422,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(resultText().contains(QStringLiteral("Privat")) &&
                                      resultText().contains(QStringLiteral("Sparen")),
                                  20000);
+        // The documents filed are told beside the statements, as for the other banks.
+        QVERIFY2(resultText().contains(ZVNConnector::eDocumentsFiledText(2, 2)), qPrintable(resultText()));
         QTRY_COMPARE_WITH_TIMEOUT(logoffs(), 1, 20000);
         shot(QStringLiteral("download-result"));
         QCOMPARE(requestsTo("GET", "/offlinetool/download/CAMT053"), 2);

@@ -530,6 +530,7 @@ void ZVNConnectorAVALOQ::finishFiling(const DataFiling& filing)
             QStringLiteral("Unexpected: [filesToProcessIntoZolvan count] == 0"),
             "-[ZVNConnectorAVALOQ finalizeCAMT053Downloads:]");
     if (!filing.eDocuments.isEmpty()) {
+        qint64 filed = 0;
         ZVNEDocumentsImport store(ZVNEDocumentsManager::sharedEDocumentsManager());
         const ZVNEDocumentRules& rules = ZVNEDocumentRules::connectorBase();
         for (const QString& path : filing.pdfs) {
@@ -538,9 +539,12 @@ void ZVNConnectorAVALOQ::finishFiling(const DataFiling& filing)
             QString account = ownIBANForAccount(rules.ibanInEDocumentFileNameOrFileAtPath(path));
             if (account.isEmpty())
                 account = iban();
-            store.addEDocumentFromPDFDataAtPathIbanBank(path, account, bank());
+            if (store.addEDocumentFromPDFDataAtPathIbanBank(path, account, bank()))
+                ++filed;
         }
         finalizeEDocumentsNoThreadGeneric();
+        if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
+            sheet->displayEDocumentsDownloadResultMessage(eDocumentsFiledText(filed, filing.pdfs.size()));
     }
     avqdata_removeDownloads(filing.statements + filing.eDocuments);
     clearTemporaryDownloadsDirectory();

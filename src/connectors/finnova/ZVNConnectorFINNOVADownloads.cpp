@@ -389,11 +389,7 @@ void ZVNConnectorFINNOVA::finalizeEDocumentsNoThread()
     eDocumentsToParse().clear();
 
     const qint64 total = count.filed + count.failed;
-    const QString text = total == 0 ? findocs_misc("eDocumentsDownloadResultMessageNone")
-                                    : findocs_misc(total < 2 ? "eDocumentsDownloadResultMessage"
-                                                             : "eDocumentsDownloadResultMessageSeveral")
-                                          .arg(count.filed)
-                                          .arg(total);
+    const QString text = eDocumentsFiledText(count.filed, total);
     logBankMessageOfType(text, findocs_logEDocumentsResult);
     if (sheet) {
         sheet->displayEDocumentsDownloadResultMessage(text);
