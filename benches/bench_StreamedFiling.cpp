@@ -15,6 +15,7 @@
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "platform/Archive.h"
+#include "platform/AtomicFile.h"
 #include "rules/AccountRules.h"
 #include "statements/iso20022/ZVNISOManager.h"
 
@@ -196,7 +197,12 @@ void BM_StreamedFiling(benchmark::State& state)
         clock.start();
         FilingCount result;
         connector.runOnWorker([&connector, &result, &loop, privateFolder] {
-            const FilingCount count = fileZips(zips, privateFolder);
+            FilingCount count;
+            {
+                // As the connector files: the folders' syncs once per folder, before the result is told.
+                const AtomicFile::FolderSyncBatch folderSyncs;
+                count = fileZips(zips, privateFolder);
+            }
             connector.onMainThread([&result, &loop, count] {
                 result = count;
                 loop.quit();

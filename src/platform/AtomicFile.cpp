@@ -29,6 +29,17 @@ bool isAlphanumeric(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+thread_local AtomicFile::FolderSyncBatch* atomicFileFolderSyncBatch = nullptr;
+
+void atomicFileSyncFolder(const QByteArray& folder)
+{
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
 QByteArray folderOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -237,10 +248,12 @@ bool AtomicFile::commit()
         return failWith(errno);
     temporary_.clear();
     // The rename is only durable once the folder is.
-    const int folderFd = ::open(folderOf(target_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    const QByteArray folder = folderOf(target_);
+    if (atomicFileFolderSyncBatch) {
+        if (!atomicFileFolderSyncBatch->folders_.contains(folder))
+            atomicFileFolderSyncBatch->folders_.append(folder);
+    } else {
+        atomicFileSyncFolder(folder);
     }
     ::close(fd_);
     fd_ = -1;
@@ -271,4 +284,16 @@ void AtomicFile::discard()
     temporary_.clear();
     if (isOpen())
         QIODevice::close();
+}
+
+AtomicFile::FolderSyncBatch::FolderSyncBatch() : outer_(atomicFileFolderSyncBatch)
+{
+    atomicFileFolderSyncBatch = this;
+}
+
+AtomicFile::FolderSyncBatch::~FolderSyncBatch()
+{
+    atomicFileFolderSyncBatch = outer_;
+    for (const QByteArray& folder : std::as_const(folders_))
+        atomicFileSyncFolder(folder);
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QIODevice>
+#include <QList>
 #include <QString>
 
 class AtomicFile : public QIODevice
@@ -49,6 +50,26 @@ public:
     static int removeStaleTemporaries(const QString& folder, int minimumAgeSecs = 60);
     // True for a name this device gives its temporaries.
     static bool isTemporaryName(const QByteArray& fileName);
+
+    // While one lives on a thread, the commits made there leave making their renames durable to it: it
+    // syncs each folder they wrote into once, when it ends (many files into a few folders cost a sync per
+    // folder instead of one per file). The files' contents are synced at each commit as always. Whoever
+    // reports the files as stored does so after it ended.
+    class FolderSyncBatch
+    {
+    public:
+        FolderSyncBatch();
+        ~FolderSyncBatch();
+        FolderSyncBatch(const FolderSyncBatch&) = delete;
+        FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+        // Folders written into and not synced yet.
+        qsizetype pendingFolderCount() const { return folders_.size(); }
+
+    private:
+        friend class AtomicFile;
+        FolderSyncBatch* outer_ = nullptr;
+        QList<QByteArray> folders_;
+    };
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

@@ -11,9 +11,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -253,6 +255,45 @@ private slots:
         QVERIFY2(saved, qPrintable(file.errorString()));
         QCOMPARE(QFile::exists(leftover), !removed);
         QCOMPARE(contentOf(folder.filePath(QStringLiteral("prefs.plist"))), QByteArray("new"));
+    }
+
+    // A batch of saves into a few folders: every file lands whole at its commit, and the folders' syncs
+    // wait for the batch, one per folder, also when a batch nests in another; a batch of one thread leaves
+    // the saves of another alone.
+    void folderSyncsWaitForTheirBatch()
+    {
+        QTemporaryDir folder;
+        const QString root = folder.path();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/a")) && QDir().mkpath(root + QStringLiteral("/b")));
+        const auto save = [&](const QString& name, const QByteArray& bytes) {
+            AtomicFile file(root + QLatin1Char('/') + name);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        };
+        {
+            AtomicFile::FolderSyncBatch batch;
+            for (int i = 0; i < 20; ++i) {
+                QVERIFY(save(QStringLiteral("a/%1.xml").arg(i), QByteArray::number(i)));
+                QVERIFY(save(QStringLiteral("b/%1.xml").arg(i), QByteArray::number(i)));
+            }
+            QCOMPARE(batch.pendingFolderCount(), 2);
+            {
+                AtomicFile::FolderSyncBatch inner;
+                QVERIFY(save(QStringLiteral("a/inner.xml"), "inner"));
+                QCOMPARE(inner.pendingFolderCount(), 1);
+            }
+            QCOMPARE(batch.pendingFolderCount(), 2);
+            bool otherThreadSaved = false;
+            std::unique_ptr<QThread> other(
+                QThread::create([&] { otherThreadSaved = save(QStringLiteral("b/other.xml"), "other"); }));
+            other->start();
+            QVERIFY(other->wait(10000));
+            QVERIFY(otherThreadSaved);
+            QCOMPARE(batch.pendingFolderCount(), 2);
+        }
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(contentOf(root + QStringLiteral("/b/%1.xml").arg(i)), QByteArray::number(i));
+        QCOMPARE(contentOf(root + QStringLiteral("/a/inner.xml")), QByteArray("inner"));
+        QCOMPARE(contentOf(root + QStringLiteral("/b/other.xml")), QByteArray("other"));
     }
 
     void linksAreWrittenThrough()

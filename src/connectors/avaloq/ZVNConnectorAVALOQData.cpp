@@ -22,6 +22,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
 #include "platform/Archive.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileReading.h"
 #include "platform/HttpSession.h"
 #include "statements/iso20022/ZVNISOManager.h"
@@ -508,8 +509,12 @@ void ZVNConnectorAVALOQ::finalizeDownloads()
     // The passes read and write files only; the connector is touched again on the main thread alone.
     QPointer<ZVNConnectorAVALOQ> self(this);
     runOnWorker([self, filing] {
-        avqdata_fileStatements(*filing);
-        avqdata_prepareEDocuments(*filing);
+        {
+            // Each statement's rename made durable once per folder, before the files are reported.
+            const AtomicFile::FolderSyncBatch folderSyncs;
+            avqdata_fileStatements(*filing);
+            avqdata_prepareEDocuments(*filing);
+        }
         onMainThread([self, filing] {
             if (self)
                 self->finishFiling(*filing);
