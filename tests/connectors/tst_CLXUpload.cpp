@@ -169,6 +169,8 @@ private slots:
         auto connector = newConnector();
         connector->uploadPaymentsFileImmediately();
         waitForResult();
+        // The logoff outlives the connector; it must reach the peer now, not in the next test's count.
+        QTRY_COMPARE_WITH_TIMEOUT(logoffRequests(), 1, 10000);
         const zvtest::RecordedRequest upload = uploadRequest();
         QCOMPARE(upload.method, QByteArray("POST"));
         QStringList names;
