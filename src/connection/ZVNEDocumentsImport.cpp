@@ -355,8 +355,10 @@ QVariantMap ZVNEDocumentsImport::infoFromPDFDocumentFileNameIbanBank(const PdfDo
 // ------------------------------------------------------------------------------------------------
 
 bool ZVNEDocumentsImport::importFile(const QString& path, const QString& iban, const QString& bank,
-                                     bool dragged)
+                                     bool dragged, bool* alreadyKnown)
 {
+    if (alreadyKnown)
+        *alreadyKnown = false;
     if (dragged && !banksImplementedForDraggedEDocumentsShortNames().contains(bank))
         return false;
     const QString fileName = plainLastPathComponent(QFileInfo(path).fileName());
@@ -375,19 +377,25 @@ bool ZVNEDocumentsImport::importFile(const QString& path, const QString& iban, c
     if (!known)
         return false;
     const ZVNEDocumentPtr record = importRecordFromInfo(info, fileName, bank);
-    if (store_.doesEDocumentExistForBankID(record->uniqueIDFromBank()))
+    if (store_.doesEDocumentExistForBankID(record->uniqueIDFromBank())) {
+        if (alreadyKnown)
+            *alreadyKnown = true;
         return false;
+    }
     // The source goes only once its PDF is stored: a file that could not be written stays where it was.
     if (!store_.addEDocumentPdfDocument(record, *document))
         return false;
-    moveFileToTrash(path);
+    if (dragged)
+        moveFileToTrash(path);
+    else
+        QFile::remove(path);
     return true;
 }
 
 bool ZVNEDocumentsImport::addEDocumentFromPDFDataAtPathIbanBank(const QString& path, const QString& iban,
-                                                                const QString& bank)
+                                                                const QString& bank, bool* alreadyKnown)
 {
-    return importFile(path, iban, bank, false);
+    return importFile(path, iban, bank, false, alreadyKnown);
 }
 
 bool ZVNEDocumentsImport::addEDocumentFromDraggedPDFDataAtPathIbanBank(const QString& path,

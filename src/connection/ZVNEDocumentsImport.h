@@ -35,8 +35,11 @@ public:
     // --- One file
     // -------------------------------------------------------------------------------------------- Imports
     // the file for any bank with rules: false, the file left where it was, when it is no PDF, the bank has no
-    // rules, its id is known, or its PDF could not be stored. On success the source goes to the Trash.
-    bool addEDocumentFromPDFDataAtPathIbanBank(const QString& path, const QString& iban, const QString& bank);
+    // rules, its id is known (then `alreadyKnown` says so), or its PDF could not be stored. The source is a
+    // connector's own download: on success it is deleted, never put in the Trash, where a bank's document
+    // would outlive the database.
+    bool addEDocumentFromPDFDataAtPathIbanBank(const QString& path, const QString& iban, const QString& bank,
+                                               bool* alreadyKnown = nullptr);
     // The same, only for a bank of the current accepted list.
     bool addEDocumentFromDraggedPDFDataAtPathIbanBank(const QString& path, const QString& iban,
                                                       const QString& bank);
@@ -101,6 +104,7 @@ public:
                                             std::function<void(const Edition4Outcome&)> done);
 
 private:
-    bool importFile(const QString& path, const QString& iban, const QString& bank, bool dragged);
+    bool importFile(const QString& path, const QString& iban, const QString& bank, bool dragged,
+                    bool* alreadyKnown = nullptr);
     ZVNEDocumentsManager& store_;
 };

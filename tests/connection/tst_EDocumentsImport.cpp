@@ -19,8 +19,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -359,6 +363,14 @@ private slots:
         const QString bcv = importTestWrite(inbox.path(), "MAIN_2024-01-31_E101_ID42.pdf", pdf);
         QVERIFY(import.addEDocumentFromPDFDataAtPathIbanBank(bcv, importTestIban, "BCV"));
         QVERIFY(!QFileInfo::exists(bcv));
+        // A connector's download is deleted, not kept in the Trash beside the database.
+        // (The Trash of the home, or that of the volume the file was on.)
+        for (const QString& trash :
+             {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"),
+              QStorageInfo(inbox.path()).rootPath() + QStringLiteral("/.Trash-%1").arg(getuid())}) {
+            const QString kept = trash + QStringLiteral("/files/MAIN_2024-01-31_E101_ID42.pdf");
+            QVERIFY2(!QFileInfo::exists(kept), qPrintable(kept));
+        }
         const auto record = store.eDocumentForUniqueID("ID42");
         QVERIFY(record);
         QCOMPARE(record->type(), 3);
@@ -371,8 +383,11 @@ private slots:
         // Without a fourth part the id is empty: the first is imported, the second refused and kept.
         const QString first = importTestWrite(inbox.path(), "one.pdf", pdf);
         const QString second = importTestWrite(inbox.path(), "two.pdf", pdf);
-        QVERIFY(import.addEDocumentFromPDFDataAtPathIbanBank(first, importTestIban, "BCV"));
-        QVERIFY(!import.addEDocumentFromPDFDataAtPathIbanBank(second, importTestIban, "BCV"));
+        bool alreadyKnown = true;
+        QVERIFY(import.addEDocumentFromPDFDataAtPathIbanBank(first, importTestIban, "BCV", &alreadyKnown));
+        QVERIFY(!alreadyKnown);
+        QVERIFY(!import.addEDocumentFromPDFDataAtPathIbanBank(second, importTestIban, "BCV", &alreadyKnown));
+        QVERIFY(alreadyKnown);
         QVERIFY(QFileInfo::exists(second));
 
         // The postal bank only while Ctrl is held (it is not in a test); its own rules otherwise.
@@ -384,7 +399,8 @@ private slots:
 
         // Not a PDF, a bank without rules: refused, the file stays.
         const QString broken = importTestWrite(inbox.path(), "broken.pdf", "not a pdf");
-        QVERIFY(!import.addEDocumentFromPDFDataAtPathIbanBank(broken, importTestIban, "BCV"));
+        QVERIFY(!import.addEDocumentFromPDFDataAtPathIbanBank(broken, importTestIban, "BCV", &alreadyKnown));
+        QVERIFY(!alreadyKnown);
         QVERIFY(QFileInfo::exists(broken));
         const QString other = importTestWrite(inbox.path(), "A_2024-01-01_E101_X9.pdf", pdf);
         QVERIFY(!import.addEDocumentFromPDFDataAtPathIbanBank(other, importTestIban, "XYZ"));

@@ -472,6 +472,17 @@ private slots:
         QCOMPARE(first->type(), 3);
         QCOMPARE(sheet_.lastFailure, QSet<QString>{QStringLiteral("Hinweis.txt")});
         QVERIFY(logHas(42, QStringLiteral("Hinweis.txt")));
+        const QString result = QStringLiteral("displayEDocumentsDownloadResultMessage:");
+        QVERIFY2(sheet_.calls.contains(result + ZVNConnector::eDocumentsFiledText(2, 2)), qPrintable(sheet_.calls.join(' ')));
+
+        // The same archive in the next connection: both documents are known from the first, which is
+        // neither new nor a failure to file.
+        AvqdataBank& again = newConnector(false);
+        again.accountsToDecrement() = again.accounts();
+        again.downloadEDocuments();
+        QVERIFY2(QTest::qWaitFor([&] { return sheet_.called(QStringLiteral("displayAccountsBalances")); }, 20000),
+                 qPrintable(sheet_.calls.join(' ')));
+        QVERIFY2(sheet_.calls.contains(result + ZVNConnector::eDocumentsFiledText(0, 0)), qPrintable(sheet_.calls.join(' ')));
     }
 
     // The body as the platform decodes it (the standard library's email parser): the four fields in order,

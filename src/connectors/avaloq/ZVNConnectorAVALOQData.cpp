@@ -536,6 +536,9 @@ void ZVNConnectorAVALOQ::finishFiling(const DataFiling& filing)
             "-[ZVNConnectorAVALOQ finalizeCAMT053Downloads:]");
     if (!filing.eDocuments.isEmpty()) {
         qint64 filed = 0;
+        // A document the store holds from an earlier connection is neither new nor a failure: the result
+        // line counts only the others.
+        qint64 known = 0;
         ZVNEDocumentsImport store(ZVNEDocumentsManager::sharedEDocumentsManager());
         const ZVNEDocumentRules& rules = ZVNEDocumentRules::connectorBase();
         for (const QString& path : filing.pdfs) {
@@ -544,12 +547,15 @@ void ZVNConnectorAVALOQ::finishFiling(const DataFiling& filing)
             QString account = ownIBANForAccount(rules.ibanInEDocumentFileNameOrFileAtPath(path));
             if (account.isEmpty())
                 account = iban();
-            if (store.addEDocumentFromPDFDataAtPathIbanBank(path, account, bank()))
+            bool alreadyKnown = false;
+            if (store.addEDocumentFromPDFDataAtPathIbanBank(path, account, bank(), &alreadyKnown))
                 ++filed;
+            else if (alreadyKnown)
+                ++known;
         }
         finalizeEDocumentsNoThreadGeneric();
         if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
-            sheet->displayEDocumentsDownloadResultMessage(eDocumentsFiledText(filed, filing.pdfs.size()));
+            sheet->displayEDocumentsDownloadResultMessage(eDocumentsFiledText(filed, filing.pdfs.size() - known));
     }
     avqdata_removeDownloads(filing.statements + filing.eDocuments);
     clearTemporaryDownloadsDirectory();
