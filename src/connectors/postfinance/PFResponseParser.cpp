@@ -37,7 +37,7 @@ QString pfr_utf8Text(const QByteArray& bytes)
     if (utf8.hasError())
         return QString();
     if (text.isNull())
-        text = QLatin1String("");
+        text = QStringLiteral("");
     return text;
 }
 
@@ -389,7 +389,7 @@ bool PFResponseParser::parseStandardResponses()
             if (tag == QLatin1String("ERROR_MSG") || tag == QLatin1String("MSG"))
                 value = pfr_withoutEntities(value);
             if (value.isNull())
-                value = QLatin1String(""); // an empty block is a value, unlike an absent one
+                value = QStringLiteral(""); // an empty block is a value, unlike an absent one
             parsedDictionary_.insert(tag, value);
             break;
         }
