@@ -1,10 +1,10 @@
 // links: zv_connectors
 // A PostFinance download answer of 50 MB (flat values, "BEGIN_FILE", 50 MB of file bytes, "END_FILE",
 // the closing values) cut out and read by PFResponseParser, as the connector reads every downloaded file.
-// Goal: at most 150 ms, and a peak memory of at most 3 times the answer (the answer itself included).
-// Counters: "answer_MB", "file_MB" (the bytes cut out, to check the cut), "peak_over_start_MB" (growth of
-// the resident set while reading, the answer already held) and "peak_per_answer" ((answer + growth) /
-// answer).
+// Goal: at most 150 ms (pfAnswerCutOutAndRead), and a peak memory of at most 3 times the answer, the answer
+// itself included (pfAnswerPeakMemory). Counters: "answer_MB", "file_MB" (the bytes cut out, to check the
+// cut), "peak_over_start_MB" (growth of the resident set while reading, the answer already held) and
+// "peak_per_answer" ((answer + growth) / answer).
 //
 // Run: scripts/bench PFAnswer (or build-bench/benches/bench_PFAnswer).
 #include "BenchMain.h"
@@ -45,7 +45,24 @@ QByteArray pfAnswer()
     return answer;
 }
 
+// The time of one reading: the reader made from the answer, parsed, its file taken.
 void pfAnswerCutOutAndRead(benchmark::State& state)
+{
+    const QByteArray answer = pfAnswer();
+    for (auto _ : state) {
+        PFResponseParser reader(answer, PFResponseParser::mt940DownloadFileResponse());
+        const bool parsed = reader.parse();
+        const QByteArray file = reader.fileData();
+        benchmark::DoNotOptimize(file.constData());
+        if (!parsed || reader.errorCode() != 0 || file.size() != kPFAnswerFileBytes + 1)
+            state.SkipWithError("the answer was not read");
+    }
+    state.counters["answer_MB"] = double(answer.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(pfAnswerCutOutAndRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// One reading with the peak memory measured from just before it, the answer already held.
+void pfAnswerPeakMemory(benchmark::State& state)
 {
     const QByteArray answer = pfAnswer();
     const double answerMB = double(answer.size()) / (1024.0 * 1024.0);
@@ -59,7 +76,7 @@ void pfAnswerCutOutAndRead(benchmark::State& state)
         const QByteArray file = reader.fileData();
         benchmark::DoNotOptimize(file.constData());
         const qint64 peak = BenchMemory::procStatusKb("VmHWM:");
-        if (!parsed || reader.errorCode() != 0)
+        if (!parsed)
             state.SkipWithError("the answer was not read");
         state.counters["answer_MB"] = answerMB;
         state.counters["file_MB"] = double(file.size()) / (1024.0 * 1024.0);
@@ -67,7 +84,7 @@ void pfAnswerCutOutAndRead(benchmark::State& state)
         state.counters["peak_per_answer"] = (answerMB + double(peak - before) / 1024.0) / answerMB;
     }
 }
-BENCHMARK(pfAnswerCutOutAndRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(pfAnswerPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -351,6 +351,33 @@ private slots:
         QCOMPARE(reader.errorCode(), errorCode);
     }
 
+    // The file shares the answer's bytes: it stays whole when the reader and the answer are gone, and a
+    // change to it leaves the answer as it was (and the other way round).
+    void downloadedFileIsIndependent()
+    {
+        const QByteArray pdf = pfrt_pdfBytes();
+        QByteArray file;
+        QByteArray answer = "BEGIN_ERROR_NUMB\n0\nEND_ERROR_NUMB\nBEGIN_FILE\n" + pdf + "END_FILE\n";
+        const QByteArray original(answer.constData(), answer.size());
+        {
+            PFResponseParser reader(answer, PFResponseParser::mt940DownloadFileResponse());
+            QVERIFY(reader.parse());
+            file = reader.fileData();
+        }
+        QByteArray kept = file;
+        kept[0] = 'X';
+        kept.append("tail");
+        QCOMPARE(answer, original);
+        QCOMPARE(file, pdf);
+        answer[answer.indexOf("%PDF")] = 'Y';
+        answer.append("more");
+        answer = QByteArray();
+        QCOMPARE(file, pdf);
+        QCOMPARE(kept, "X" + pdf.mid(1) + "tail");
+        file.append('!');
+        QCOMPARE(file, pdf + "!");
+    }
+
     // An unreadable download answer leaves no file anywhere; the error log gets the answer's size and the
     // marker that was missing, never the answer's text (it carries the session).
     void unreadableDownloadIsLoggedWithoutItsText_data()

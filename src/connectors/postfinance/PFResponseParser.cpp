@@ -1,12 +1,11 @@
 #include "connectors/postfinance/PFResponseParser.h"
 
 #include "foundation/DateHelpers.h"
+#include "foundation/LeadingInteger.h"
 #include "foundation/StringEncodingExtensions.h"
 #include "foundation/ZVNErrorsReporting.h"
 
 #include <QStringDecoder>
-
-#include <limits>
 
 namespace {
 
@@ -51,30 +50,6 @@ pfr_Kind pfr_kind(QStringView line)
     if (line.contains(pfr_end))
         return pfr_Kind::Closing;
     return pfr_Kind::Text;
-}
-
-// NSString's integerValue: leading blanks, an optional sign, the digits up to the first other character;
-// 0 when there are none; saturated at the type's ends.
-qint64 pfr_integerValue(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    quint64 value = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                   : quint64(std::numeric_limits<qint64>::max());
-    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
-        const quint64 digit = quint64(text.at(i).unicode() - u'0');
-        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
-    }
-    if (negative)
-        return value == limit ? std::numeric_limits<qint64>::min() : -qint64(value);
-    return qint64(value);
 }
 
 // The named entities of the bank's messages: the Latin-1 set, then the markup ones ("&amp;" and its kin)
@@ -147,6 +122,21 @@ qsizetype pfr_backwardMarkerStart(const QByteArray& data, const char* marker, qs
         }
     }
     return -1;
+}
+
+// Bytes [from, from + length) of the array without copying them: the result shares the array's buffer
+// (the buffer lives while either does; a change of the result detaches it as for any shared array). Like
+// an array made by fromRawData(), it is not followed by a NUL. A download of 50 MB is thus cut out in no
+// time and no memory.
+QByteArray pfr_sharedSlice(const QByteArray& data, qsizetype from, qsizetype length)
+{
+    QByteArray shared = data;
+    QByteArray::DataPointer pointer = shared.data_ptr();
+    if (pointer.d_ptr() == nullptr || length <= 0)
+        return data.mid(from, length); // raw data may not outlive the call: a copy
+    pointer.ptr += from;
+    pointer.size = length;
+    return QByteArray(std::move(pointer));
 }
 
 const char* const pfr_extractContext = "-[PFResponseParser extractedFileDownloadData]";
@@ -477,7 +467,7 @@ QByteArray PFResponseParser::extractedFileDownloadData()
     const qsizetype start = beginEnd < 0 ? data.size() + 1 : beginEnd + 2;
     const qsizetype end = pfr_backwardMarkerStart(data, endMarker, qsizetype(sizeof(endMarker) - 1));
     if (beginEnd >= 0 && end >= 0 && end >= start) {
-        // One copy of the file; the text to read is what stands around it.
+        // The file shares the answer's bytes; the text to read is what stands around it.
         QByteArray rest;
         rest.reserve(start + (data.size() - end));
         rest.append(data.constData(), start);
@@ -487,7 +477,7 @@ QByteArray PFResponseParser::extractedFileDownloadData()
             pfr_report(QStringLiteral("Download answer of %1 bytes: the text around the file is no UTF-8")
                            .arg(data.size()),
                        pfr_extractContext);
-        return data.mid(start, end - start);
+        return pfr_sharedSlice(data, start, end - start);
     }
     // The answer carries the session: only its size and what was missing reach the error log.
     if (beginEnd < 0)
@@ -559,7 +549,7 @@ qint64 PFResponseParser::errorCode() const
     const auto found = parsedDictionary_.constFind(QStringLiteral("ERROR_NUMB"));
     if (found == parsedDictionary_.cend())
         return -1;
-    return pfr_integerValue(found->toString());
+    return leadingIntegerValue(found->toString());
 }
 
 QString PFResponseParser::errorMessage() const
@@ -626,7 +616,7 @@ bool PFResponseParser::dtaFileUploadedOK() const
 qint64 PFResponseParser::numberOfFiles() const
 {
     const auto found = parsedDictionary_.constFind(QStringLiteral("NBR_OF_FILES"));
-    return found == parsedDictionary_.cend() ? 0 : pfr_integerValue(found->toString());
+    return found == parsedDictionary_.cend() ? 0 : leadingIntegerValue(found->toString());
 }
 
 QVariantList PFResponseParser::eBillAccounts() const

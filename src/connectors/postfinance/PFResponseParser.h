@@ -74,7 +74,8 @@ public:
     static QDateTime lastLoginFromString(const QString& text);
     // The file entries of a list, each keyed by the file-list tags; empty when absent.
     QVariantList filesToDownload() const;
-    // The bytes of a downloaded file; null when none.
+    // The bytes of a downloaded file; null when none. They share the answer's buffer (no copy of a large
+    // file): like an array of fromRawData() they are not followed by a NUL, and a change detaches them.
     QByteArray fileData() const;
     bool dtaFileUploadedOK() const;
     // NBR_OF_FILES as a number; 0 when absent.

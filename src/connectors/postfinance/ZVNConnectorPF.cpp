@@ -172,16 +172,8 @@ bool ZVNConnectorPF::postFormPF(const QString& urlString, const FormFields& fiel
         displayMessageForInfo(info);
         return false;
     }
-    HttpRequest request = requestWithURL(QUrl(urlString));
-    request.method = "POST";
-    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
-    request.body = body;
-    if (loggedFields) {
-        HttpRequest logged = request;
-        logged.body = formDataPF(*loggedFields, utf8FieldName);
-        addSensitiveUrlRequestToFileLogNotStrippedStrippedWithTitle(request, logged, title);
-    }
-    sendRequest(request, title, std::move(done));
+    const QByteArray logged = loggedFields ? formDataPF(*loggedFields, utf8FieldName) : QByteArray();
+    sendFormRequest(QUrl(urlString), body, title, std::move(done), loggedFields ? &logged : nullptr);
     return true;
 }
 
