@@ -302,7 +302,8 @@ QStringList PFResponseParser::linesInString(const QString& text)
     QStringList result;
     const QStringView all(text);
     qsizetype from = 0;
-    const auto addLine = [&result](QStringView line) {
+    qsizetype unsplit = 0; // composed lines without a known tag, reported once per text
+    const auto addLine = [&result, &unsplit](QStringView line) {
         // A line that opens with a marker must hold exactly a known tag after it; one with a marker further
         // in is two lines run together.
         const qsizetype begin = line.indexOf(pfr_begin);
@@ -337,7 +338,7 @@ QStringList PFResponseParser::linesInString(const QString& text)
             return;
         }
         result.append(line.toString());
-        pfr_report(QStringLiteral("Could not get elements"), "-[PFResponseParser linesInString:]");
+        ++unsplit;
     };
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (pfr_isLineBreak(all.at(i))) {
@@ -346,6 +347,9 @@ QStringList PFResponseParser::linesInString(const QString& text)
         }
     }
     addLine(all.mid(from));
+    // One entry per answer: a garbled answer of many lines must not write the error log line by line.
+    if (unsplit > 0)
+        pfr_report(QStringLiteral("Could not get elements (%1 lines)").arg(unsplit), "-[PFResponseParser linesInString:]");
     return result;
 }
 
