@@ -12,8 +12,8 @@
 #include "connectors/postfinance/PFResponseParser.h"
 
 #include <QByteArray>
-#include <malloc.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -23,8 +23,9 @@ constexpr qsizetype kPFAnswerFileBytes = 50 * 1024 * 1024;
 // resemble the markers, so the matchers have work to do.
 QByteArray pfAnswer()
 {
-    const QByteArray head = "BEGIN_HEADER\nBEGIN_ERROR_NUMB\n0\nEND_ERROR_NUMB\nBEGIN_ERROR_MSG\n\nEND_ERROR_MSG\n"
-                            "END_HEADER\nBEGIN_DATA\nBEGIN_FILE\n";
+    const QByteArray head =
+        "BEGIN_HEADER\nBEGIN_ERROR_NUMB\n0\nEND_ERROR_NUMB\nBEGIN_ERROR_MSG\n\nEND_ERROR_MSG\n"
+        "END_HEADER\nBEGIN_DATA\nBEGIN_FILE\n";
     const QByteArray tail = "\nEND_FILE\nEND_DATA\n";
     QByteArray answer;
     answer.reserve(head.size() + kPFAnswerFileBytes + tail.size());
@@ -67,7 +68,8 @@ void pfAnswerPeakMemory(benchmark::State& state)
     const QByteArray answer = pfAnswer();
     const double answerMB = double(answer.size()) / (1024.0 * 1024.0);
     for (auto _ : state) {
-        // Freed pages given back first (they are kept for reuse), so the growth of the resident set is the peak.
+        // Freed pages given back first (they are kept for reuse), so the growth of the resident set is the
+        // peak.
         malloc_trim(0);
         const qint64 before = BenchMemory::procStatusKb("VmRSS:");
         BenchMemory::resetPeakRss();

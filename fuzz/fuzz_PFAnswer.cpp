@@ -47,12 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const QVariant& entry : reader.filesToDownload()) {
             const QVariantMap map = entry.toMap();
             for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                if (!PFResponseParser::fileListTags().contains(it.key()) || it.value().toString().contains(QLatin1Char('\n')))
+                if (!PFResponseParser::fileListTags().contains(it.key()) ||
+                    it.value().toString().contains(QLatin1Char('\n')))
                     abort();
             }
         }
         const QDateTime last = reader.lastLogin();
-        if (last.isValid() && reader.parsedDictionary().value(QStringLiteral("LAST_LOGIN")).toString().size() != 14)
+        if (last.isValid() &&
+            reader.parsedDictionary().value(QStringLiteral("LAST_LOGIN")).toString().size() != 14)
             abort();
         if (reader.errorCode() < -1 && !reader.parsedDictionary().contains(QStringLiteral("ERROR_NUMB")))
             abort();

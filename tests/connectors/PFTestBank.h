@@ -13,9 +13,9 @@ namespace zvtest {
 class PFTestBank : public ZVNConnectorPF
 {
 public:
-    using ZVNConnectorPF::ZVNConnectorPF;
     using ZVNConnectorPF::answerHandler;
     using ZVNConnectorPF::postFormPF;
+    using ZVNConnectorPF::ZVNConnectorPF;
 
     // The product's 600 s unless a silent-bank row sets less.
     double timeout = 600.0;
@@ -24,7 +24,10 @@ public:
     // The names the peer's certificate and relay must carry: the e-banking and the e-finance host.
     static QStringList hostNames() { return {defaultHost(), defaultEFinanceHost()}; }
     // https://<e-banking host>/ap/ba/ef/fsw/<procedure> as the peer sees it: the path of a route.
-    static QString routePath(const QString& procedure) { return QStringLiteral("/ap/ba/ef/fsw/") + procedure; }
+    static QString routePath(const QString& procedure)
+    {
+        return QStringLiteral("/ap/ba/ef/fsw/") + procedure;
+    }
 };
 
 } // namespace zvtest

@@ -78,20 +78,21 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("plain block") << QStringLiteral("BEGIN_SESS_ID\n4711\nEND_SESS_ID")
                                      << QStringList{"BEGIN_SESS_ID", "4711", "END_SESS_ID"};
-        QTest::newRow("CR LF leaves an empty line")
-            << QStringLiteral("a\r\nb") << QStringList{"a", "", "b"};
-        QTest::newRow("other line breaks") << QStringLiteral("a\u2028b\u0085c\fd")
-                                           << QStringList{"a", "b", "c", "d"};
-        QTest::newRow("value then closing") << QStringLiteral("123END_NBR_OF_FILES")
-                                            << QStringList{"123", "END_NBR_OF_FILES"};
-        QTest::newRow("opening then value") << QStringLiteral("BEGIN_FILEabc") << QStringList{"BEGIN_FILE", "abc"};
+        QTest::newRow("CR LF leaves an empty line") << QStringLiteral("a\r\nb") << QStringList{"a", "", "b"};
+        QTest::newRow("other line breaks")
+            << QStringLiteral("a\u2028b\u0085c\fd") << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("value then closing")
+            << QStringLiteral("123END_NBR_OF_FILES") << QStringList{"123", "END_NBR_OF_FILES"};
+        QTest::newRow("opening then value")
+            << QStringLiteral("BEGIN_FILEabc") << QStringList{"BEGIN_FILE", "abc"};
         QTest::newRow("text after marker dropped")
             << QStringLiteral("xyzEND_FILEabc") << QStringList{"xyz", "END_FILE"};
-        QTest::newRow("shorter tag wins") << QStringLiteral("xyzEND_FILE_NAME") << QStringList{"xyz", "END_FILE"};
+        QTest::newRow("shorter tag wins")
+            << QStringLiteral("xyzEND_FILE_NAME") << QStringList{"xyz", "END_FILE"};
         QTest::newRow("split part not examined again")
             << QStringLiteral("BEGIN_FILEEND_SESS_IDx") << QStringList{"BEGIN_FILE", "END_SESS_IDx"};
-        QTest::newRow("unknown tag stays") << QStringLiteral("BEGIN_NOTHING\nEND_NOTHING")
-                                           << QStringList{"BEGIN_NOTHING", "END_NOTHING"};
+        QTest::newRow("unknown tag stays")
+            << QStringLiteral("BEGIN_NOTHING\nEND_NOTHING") << QStringList{"BEGIN_NOTHING", "END_NOTHING"};
         QTest::newRow("empty text") << QStringLiteral("") << QStringList{""};
     }
     void linesInString()
@@ -110,8 +111,8 @@ private slots:
         QTest::addColumn<QString>("errorMessage");
         QTest::addColumn<QString>("sessionID");
         QTest::newRow("empty") << QByteArray() << qint64(-1) << QString() << QString();
-        QTest::newRow("session id") << pfrt_answer("BEGIN_SESS_ID|4711|END_SESS_ID") << qint64(-1) << QString()
-                                    << QStringLiteral("4711");
+        QTest::newRow("session id") << pfrt_answer("BEGIN_SESS_ID|4711|END_SESS_ID") << qint64(-1)
+                                    << QString() << QStringLiteral("4711");
         QTest::newRow("two lines joined, trimmed")
             << pfrt_answer("BEGIN_ERROR_NUMB|7|END_ERROR_NUMB|BEGIN_ERROR_MSG|  first|second  |END_ERROR_MSG")
             << qint64(7) << QStringLiteral("first\nsecond") << QString();
@@ -123,14 +124,14 @@ private slots:
             << pfrt_answer("BEGIN_ERROR_NUMB|12|END_ERROR_NUMB|BEGIN_ERROR_MSG|Konto &amp; Vertrag "
                            "ung&uuml;ltig: &amp;lt;x&gt;|END_ERROR_MSG")
             << qint64(12) << QStringLiteral("Konto & Vertrag ungültig: &lt;x>") << QString();
-        QTest::newRow("composed closing line")
-            << pfrt_answer("BEGIN_SESS_ID|4711END_SESS_ID") << qint64(-1) << QString() << QStringLiteral("4711");
+        QTest::newRow("composed closing line") << pfrt_answer("BEGIN_SESS_ID|4711END_SESS_ID") << qint64(-1)
+                                               << QString() << QStringLiteral("4711");
         QTest::newRow("later block replaces")
-            << pfrt_answer("BEGIN_SESS_ID|1|END_SESS_ID|BEGIN_SESS_ID|2|END_SESS_ID") << qint64(-1) << QString()
-            << QStringLiteral("2");
+            << pfrt_answer("BEGIN_SESS_ID|1|END_SESS_ID|BEGIN_SESS_ID|2|END_SESS_ID") << qint64(-1)
+            << QString() << QStringLiteral("2");
         QTest::newRow("value holding END_ is taken for a closing line")
-            << pfrt_answer("BEGIN_ERROR_NUMB|3|END_ERROR_NUMB|BEGIN_ERROR_MSG|SEND_NOW|END_ERROR_MSG") << qint64(3)
-            << QStringLiteral("") << QString();
+            << pfrt_answer("BEGIN_ERROR_NUMB|3|END_ERROR_NUMB|BEGIN_ERROR_MSG|SEND_NOW|END_ERROR_MSG")
+            << qint64(3) << QStringLiteral("") << QString();
         QTest::newRow("not UTF-8 gives nothing")
             << QByteArray("BEGIN_ERROR_NUMB\n5\nEND_ERROR_NUMB\nBEGIN_SESS_ID\n\xFF\xFE\nEND_SESS_ID")
             << qint64(-1) << QString() << QString();
@@ -225,7 +226,8 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("local");
-        QTest::newRow("afternoon") << QStringLiteral("20240305141559") << QStringLiteral("2024-03-05 14:15:00");
+        QTest::newRow("afternoon") << QStringLiteral("20240305141559")
+                                   << QStringLiteral("2024-03-05 14:15:00");
         QTest::newRow("morning") << QStringLiteral("20231231020700") << QStringLiteral("2023-12-31 02:07:00");
         QTest::newRow("12 digits") << QStringLiteral("202403051415") << QString();
         QTest::newRow("15 digits") << QStringLiteral("202403051415000") << QString();
@@ -258,13 +260,15 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<qint64>("numberOfFiles");
         QTest::newRow("two files")
-            << pfrt_answer("BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_NBR_OF_FILES|2|END_NBR_OF_FILES|"
-                           "BEGIN_FILE|BEGIN_FILE_NAME|camt053_CH9300762011623852957.xml|END_FILE_NAME|"
-                           "BEGIN_FILE_FORMAT|8|END_FILE_FORMAT|BEGIN_FILETYP|2|END_FILETYP|BEGIN_AUNR|991|END_AUNR|"
-                           "BEGIN_ERSTELLDATUM|05.03.2024 10:11:12|END_ERSTELLDATUM|BEGIN_SESS_EXIT|x|END_SESS_EXIT|"
-                           "END_FILE|BEGIN_FILE|BEGIN_FILE_NAME|rep_20240305_x.pdf|END_FILE_NAME|"
-                           "BEGIN_FILE_FORMAT|3|END_FILE_FORMAT|END_FILE")
-            << QStringList{"camt053_CH9300762011623852957.xml/8/2/991/05.03.2024 10:11:12", "rep_20240305_x.pdf/3///"}
+            << pfrt_answer(
+                   "BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_NBR_OF_FILES|2|END_NBR_OF_FILES|"
+                   "BEGIN_FILE|BEGIN_FILE_NAME|camt053_CH9300762011623852957.xml|END_FILE_NAME|"
+                   "BEGIN_FILE_FORMAT|8|END_FILE_FORMAT|BEGIN_FILETYP|2|END_FILETYP|BEGIN_AUNR|991|END_AUNR|"
+                   "BEGIN_ERSTELLDATUM|05.03.2024 10:11:12|END_ERSTELLDATUM|BEGIN_SESS_EXIT|x|END_SESS_EXIT|"
+                   "END_FILE|BEGIN_FILE|BEGIN_FILE_NAME|rep_20240305_x.pdf|END_FILE_NAME|"
+                   "BEGIN_FILE_FORMAT|3|END_FILE_FORMAT|END_FILE")
+            << QStringList{"camt053_CH9300762011623852957.xml/8/2/991/05.03.2024 10:11:12",
+                           "rep_20240305_x.pdf/3///"}
             << qint64(2);
         QTest::newRow("value kept as it stands")
             << pfrt_answer("BEGIN_FILE|BEGIN_FILE_NAME| a b.pdf |END_FILE_NAME|END_FILE")
@@ -272,11 +276,13 @@ private slots:
         QTest::newRow("missing value takes the closing line")
             << pfrt_answer("BEGIN_FILE|BEGIN_FILE_NAME|END_FILE_NAME|BEGIN_AUNR|7|END_AUNR|END_FILE")
             << QStringList{"END_FILE_NAME///7/"} << qint64(0);
-        QTest::newRow("no files") << pfrt_answer("BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_NBR_OF_FILES|0|END_NBR_OF_FILES")
-                                  << QStringList{} << qint64(0);
+        QTest::newRow("no files")
+            << pfrt_answer("BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_NBR_OF_FILES|0|END_NBR_OF_FILES")
+            << QStringList{} << qint64(0);
         // The bank ends its lines with LF: after a CR LF the field takes the empty line between.
-        QTest::newRow("CR LF") << QByteArray("BEGIN_FILE\r\nBEGIN_FILE_NAME\r\na.xml\r\nEND_FILE_NAME\r\nEND_FILE\r\n")
-                               << QStringList{"////"} << qint64(0);
+        QTest::newRow("CR LF")
+            << QByteArray("BEGIN_FILE\r\nBEGIN_FILE_NAME\r\na.xml\r\nEND_FILE_NAME\r\nEND_FILE\r\n")
+            << QStringList{"////"} << qint64(0);
     }
     void fileList()
     {
@@ -284,7 +290,8 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(qint64, numberOfFiles);
         bool parsed = false;
-        const PFResponseParser reader = pfrt_read(answer, PFResponseParser::mt940GetFilesListResponse(), &parsed);
+        const PFResponseParser reader =
+            pfrt_read(answer, PFResponseParser::mt940GetFilesListResponse(), &parsed);
         QVERIFY(parsed);
         QStringList texts;
         for (const QVariant& entry : reader.filesToDownload())
@@ -305,30 +312,34 @@ private slots:
         QTest::addColumn<qint64>("errorCode");
         const QByteArray pdf = pfrt_pdfBytes();
         const QByteArray head = "BEGIN_ERROR_NUMB\n0\nEND_ERROR_NUMB\n";
-        QTest::newRow("PDF with trailing line break")
-            << head + "BEGIN_FILE\n" + pdf + "\nEND_FILE\n" << true << pdf + "\n" << qint64(0);
+        QTest::newRow("PDF with trailing line break") << head + "BEGIN_FILE\n" + pdf + "\nEND_FILE\n"
+                                                      << true << pdf + "\n"
+                                                      << qint64(0);
         QTest::newRow("values after the file")
             << "BEGIN_FILE\n" + pdf + "\nEND_FILE\nBEGIN_ERROR_NUMB\n0\nEND_ERROR_NUMB" << true << pdf + "\n"
             << qint64(0);
-        QTest::newRow("CR LF: the LF opens the file")
-            << head + "BEGIN_FILE\r\nabc\r\nEND_FILE\r\n" << true << QByteArray("\nabc\r\n") << qint64(0);
+        QTest::newRow("CR LF: the LF opens the file") << head + "BEGIN_FILE\r\nabc\r\nEND_FILE\r\n"
+                                                      << true << QByteArray("\nabc\r\n") << qint64(0);
         QTest::newRow("last END_FILE counts")
             << head + "BEGIN_FILE\nxEND_FILEy\nEND_FILE" << true << QByteArray("xEND_FILEy\n") << qint64(0);
         QTest::newRow("missing END_FILE")
-            << QByteArray("BEGIN_ERROR_NUMB\n4\nEND_ERROR_NUMB\nBEGIN_FILE\n%PDF-1.4 plain") << false << QByteArray()
-            << qint64(4);
+            << QByteArray("BEGIN_ERROR_NUMB\n4\nEND_ERROR_NUMB\nBEGIN_FILE\n%PDF-1.4 plain") << false
+            << QByteArray() << qint64(4);
         QTest::newRow("missing END_FILE, binary bytes: no values")
-            << "BEGIN_ERROR_NUMB\n4\nEND_ERROR_NUMB\nBEGIN_FILE\n" + pdf << false << QByteArray() << qint64(-1);
+            << "BEGIN_ERROR_NUMB\n4\nEND_ERROR_NUMB\nBEGIN_FILE\n" + pdf << false << QByteArray()
+            << qint64(-1);
         QTest::newRow("missing BEGIN_FILE")
-            << QByteArray("BEGIN_ERROR_NUMB\n9\nEND_ERROR_NUMB\nBEGIN_ERROR_MSG\nNo file\nEND_ERROR_MSG\nEND_FILE")
+            << QByteArray(
+                   "BEGIN_ERROR_NUMB\n9\nEND_ERROR_NUMB\nBEGIN_ERROR_MSG\nNo file\nEND_ERROR_MSG\nEND_FILE")
             << false << QByteArray() << qint64(9);
         QTest::newRow("END_FILE before BEGIN_FILE")
-            << QByteArray("END_FILE\nBEGIN_ERROR_NUMB\n0\nEND_ERROR_NUMB\nBEGIN_FILE\n") << false << QByteArray()
-            << qint64(0);
+            << QByteArray("END_FILE\nBEGIN_ERROR_NUMB\n0\nEND_ERROR_NUMB\nBEGIN_FILE\n") << false
+            << QByteArray() << qint64(0);
         QTest::newRow("empty file") << head + "BEGIN_FILE\nEND_FILE\n" << false << QByteArray() << qint64(0);
         QTest::newRow("marker at the very end") << head + "BEGIN_FILE" << false << QByteArray() << qint64(0);
         QTest::newRow("text around not UTF-8")
-            << "BEGIN_ERROR_NUMB\n0\xFF\nEND_ERROR_NUMB\nBEGIN_FILE\n" + pdf + "\nEND_FILE" << true << pdf + "\n"
+            << "BEGIN_ERROR_NUMB\n0\xFF\nEND_ERROR_NUMB\nBEGIN_FILE\n" + pdf + "\nEND_FILE" << true
+            << pdf + "\n"
             << qint64(-1);
         QTest::newRow("error answer without file")
             << QByteArray("BEGIN_ERROR_NUMB\n17\nEND_ERROR_NUMB\nBEGIN_ERROR_MSG\nkein File\nEND_ERROR_MSG\n")
@@ -385,8 +396,10 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("marker");
         const QByteArray session = "BEGIN_SESS_ID\nS3CRET-SESSION\nEND_SESS_ID\n";
-        QTest::newRow("no END_FILE") << session + "BEGIN_FILE\n%PDF secret bytes" << QStringLiteral("END_FILE");
-        QTest::newRow("no BEGIN_FILE") << session + "%PDF secret bytes\nEND_FILE" << QStringLiteral("BEGIN_FILE");
+        QTest::newRow("no END_FILE") << session + "BEGIN_FILE\n%PDF secret bytes"
+                                     << QStringLiteral("END_FILE");
+        QTest::newRow("no BEGIN_FILE")
+            << session + "%PDF secret bytes\nEND_FILE" << QStringLiteral("BEGIN_FILE");
         QTest::newRow("not UTF-8") << session + "\xFF\xFE%PDF secret bytes" << QStringLiteral("UTF-8");
     }
     void unreadableDownloadIsLoggedWithoutItsText()
@@ -404,7 +417,8 @@ private slots:
         for (const QString& dump : dumps)
             QVERIFY2(!QFile::exists(dump), qPrintable(dump));
         const QString logged = log.allReportsForHelpDesk();
-        QVERIFY2(logged.contains(QString::number(answer.size()) + QLatin1String(" bytes")), qPrintable(logged));
+        QVERIFY2(logged.contains(QString::number(answer.size()) + QLatin1String(" bytes")),
+                 qPrintable(logged));
         QVERIFY2(logged.contains(marker), qPrintable(logged));
         QVERIFY(!logged.contains(QLatin1String("S3CRET")));
         QVERIFY(!logged.contains(QLatin1String("secret bytes")));
@@ -419,19 +433,22 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<qint64>("errorCode");
         QTest::newRow("accepted between blanks")
-            << pfrt_answer("BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_DATA|  FILE_ACCEPTED \t|END_DATA") << true << true
-            << qint64(0);
-        QTest::newRow("refused") << pfrt_answer("BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_DATA|FILE_REJECTED|END_DATA")
+            << pfrt_answer("BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_DATA|  FILE_ACCEPTED \t|END_DATA") << true
+            << true << qint64(0);
+        QTest::newRow("refused") << pfrt_answer(
+                                        "BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_DATA|FILE_REJECTED|END_DATA")
                                  << true << false << qint64(0);
         QTest::newRow("first DATA counts")
-            << pfrt_answer("BEGIN_DATA|nope|END_DATA|BEGIN_DATA|FILE_ACCEPTED|END_DATA") << true << false << qint64(-1);
-        QTest::newRow("accepted lower case") << pfrt_answer("BEGIN_DATA|file_accepted|END_DATA") << true << false
-                                             << qint64(-1);
+            << pfrt_answer("BEGIN_DATA|nope|END_DATA|BEGIN_DATA|FILE_ACCEPTED|END_DATA") << true << false
+            << qint64(-1);
+        QTest::newRow("accepted lower case")
+            << pfrt_answer("BEGIN_DATA|file_accepted|END_DATA") << true << false << qint64(-1);
         QTest::newRow("no DATA with an error")
-            << pfrt_answer("BEGIN_ERROR_NUMB|3|END_ERROR_NUMB|BEGIN_ERROR_MSG|Datei &amp; Format|END_ERROR_MSG")
+            << pfrt_answer(
+                   "BEGIN_ERROR_NUMB|3|END_ERROR_NUMB|BEGIN_ERROR_MSG|Datei &amp; Format|END_ERROR_MSG")
             << false << false << qint64(3);
-        QTest::newRow("DATA as last line") << pfrt_answer("BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_DATA") << false
-                                           << false << qint64(0);
+        QTest::newRow("DATA as last line")
+            << pfrt_answer("BEGIN_ERROR_NUMB|0|END_ERROR_NUMB|BEGIN_DATA") << false << false << qint64(0);
         QTest::newRow("empty answer") << QByteArray() << false << false << qint64(-1);
     }
     void uploadVerdict()
@@ -466,10 +483,9 @@ private slots:
             pfrt_read(pfrt_answer("BEGIN_FILE_NAME|bill.xml|END_FILE_NAME|BEGIN_VAT_READY|1|END_VAT_READY|"
                                   "BEGIN_FILE|<Envelope><Body>x</Body></Envelope>END_FILE"),
                       PFResponseParser::eBillDownloadFileResponse());
-        QCOMPARE(file.eBillAsDictionary(),
-                 (QVariantMap{{"FILE_NAME", "bill.xml"},
-                              {"VAT_READY", "1"},
-                              {"FILE", "<Envelope><Body>x</Body></Envelope>"}}));
+        QCOMPARE(file.eBillAsDictionary(), (QVariantMap{{"FILE_NAME", "bill.xml"},
+                                                        {"VAT_READY", "1"},
+                                                        {"FILE", "<Envelope><Body>x</Body></Envelope>"}}));
     }
 
     // The local zone's offset: sign, hours and minutes of two digits each.
@@ -497,11 +513,14 @@ private slots:
         QTest::addColumn<QString>("configuredEFinance");
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("eFinanceHost");
-        QTest::newRow("defaults") << QString() << QString() << QStringLiteral("https://pf.ebanking.invalid/ap/ba/ef/fsw/")
+        QTest::newRow("defaults") << QString() << QString()
+                                  << QStringLiteral("https://pf.ebanking.invalid/ap/ba/ef/fsw/")
                                   << QStringLiteral("pf.efinance.invalid");
         QTest::newRow("configured with port and path")
-            << QStringLiteral("https://ebanking.pf-test.ch:8443/other/") << QStringLiteral("https://ef.pf-test.ch")
-            << QStringLiteral("https://ebanking.pf-test.ch:8443/ap/ba/ef/fsw/") << QStringLiteral("ef.pf-test.ch");
+            << QStringLiteral("https://ebanking.pf-test.ch:8443/other/")
+            << QStringLiteral("https://ef.pf-test.ch")
+            << QStringLiteral("https://ebanking.pf-test.ch:8443/ap/ba/ef/fsw/")
+            << QStringLiteral("ef.pf-test.ch");
     }
     void addresses()
     {
@@ -512,24 +531,26 @@ private slots:
         ServiceHosts hosts;
         QString error;
         if (!configured.isNull())
-            QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("PF")), QUrl(configured), &error),
+            QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("PF")),
+                                      QUrl(configured), &error),
                      qPrintable(error));
         if (!configuredEFinance.isNull())
-            QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(ZVNConnectorPF::eFinanceHostKeyCode()),
-                                      QUrl(configuredEFinance), &error),
-                     qPrintable(error));
+            QVERIFY2(
+                hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(ZVNConnectorPF::eFinanceHostKeyCode()),
+                                 QUrl(configuredEFinance), &error),
+                qPrintable(error));
         QVERIFY2(hosts.save(&error), qPrintable(error));
         const ZVNConnectorPF bank;
-        const QStringList addresses = {bank.baseURLString(), bank.loginAURLString(), bank.loginBURLString(),
-                                       bank.logoffURLString(), bank.downloadFileListURLString(),
-                                       bank.downloadFileURLString(), bank.fileReceiptURLString(),
-                                       bank.dtaUploadURLString()};
+        const QStringList addresses = {
+            bank.baseURLString(),        bank.loginAURLString(),           bank.loginBURLString(),
+            bank.logoffURLString(),      bank.downloadFileListURLString(), bank.downloadFileURLString(),
+            bank.fileReceiptURLString(), bank.dtaUploadURLString()};
         const QString efinance = ZVNConnectorPF::eFinanceHost();
         QFile::remove(ServiceHosts::filePath());
-        QCOMPARE(addresses, (QStringList{base, base + "onl_kdl_sess.sw_login_a", base + "onl_kdl_sess.sw_login_b",
-                                         base + "onl_kdl_sess.sw_sess_exit", base + "onl_kdl_file.sw_file_list_get",
-                                         base + "appl/download/file", base + "onl_kdl_file.sw_file_ok",
-                                         base + "appl/upload/xmlfile"}));
+        QCOMPARE(addresses, (QStringList{base, base + "onl_kdl_sess.sw_login_a",
+                                         base + "onl_kdl_sess.sw_login_b", base + "onl_kdl_sess.sw_sess_exit",
+                                         base + "onl_kdl_file.sw_file_list_get", base + "appl/download/file",
+                                         base + "onl_kdl_file.sw_file_ok", base + "appl/upload/xmlfile"}));
         QCOMPARE(efinance, eFinanceHost);
     }
 
@@ -579,9 +600,9 @@ private slots:
                                                    {"p_passw", QStringLiteral("p\u00e4&=\u00df")},
                                                    {"p_spr_cd", "1"}};
         std::optional<HttpResponse> answer;
-        QVERIFY(bank.postFormPF(bank.loginAURLString(), fields, QStringLiteral("Login A"),
-                                [&answer](const HttpResponse& response) { answer = response; },
-                                QStringLiteral("p_passw")));
+        QVERIFY(bank.postFormPF(
+            bank.loginAURLString(), fields, QStringLiteral("Login A"),
+            [&answer](const HttpResponse& response) { answer = response; }, QStringLiteral("p_passw")));
         QVERIFY(QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000));
         QVERIFY2(answer->ok(), qPrintable(answer->errorString));
         PFResponseParser reader(answer->body, PFResponseParser::authRequestResponse());
@@ -592,28 +613,30 @@ private slots:
         QCOMPARE(requests.first().method, QByteArray("POST"));
         QCOMPARE(requests.first().path, path.toLatin1());
         QCOMPARE(requests.first().header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
-        QCOMPARE(requests.first().body,
-                 QByteArray("p_etn_nr=12345&p_userid=A%26B%3D%E9%80%20x&p_passw=p%C3%A4%26%3D%C3%9F&p_spr_cd=1"));
+        QCOMPARE(
+            requests.first().body,
+            QByteArray("p_etn_nr=12345&p_userid=A%26B%3D%E9%80%20x&p_passw=p%C3%A4%26%3D%C3%9F&p_spr_cd=1"));
 
         // "\u0141" has no place in Windows-1252.
         peer.clearRequests();
-        QVERIFY(!bank.postFormPF(bank.loginAURLString(), {{"p_userid", QStringLiteral("\u0141ukasz")}},
-                                 QStringLiteral("Login A"), [](const HttpResponse&) { QFAIL("sent"); },
-                                 QStringLiteral("p_passw")));
+        QVERIFY(!bank.postFormPF(
+            bank.loginAURLString(), {{"p_userid", QStringLiteral("\u0141ukasz")}}, QStringLiteral("Login A"),
+            [](const HttpResponse&) { QFAIL("sent"); }, QStringLiteral("p_passw")));
         QVERIFY(QTest::qWaitFor([&sheet] { return !sheet.alerts.isEmpty(); }, 5000));
         QString title;
         QString message;
         qint64 type = 0;
         bool shouldLog = false;
-        ZVNConnector::forIdentifierWithMessage(QStringLiteral("ZVNMisFormedPasswordErrorPF"), QString(), &title,
-                                               &message, &type, &shouldLog);
+        ZVNConnector::forIdentifierWithMessage(QStringLiteral("ZVNMisFormedPasswordErrorPF"), QString(),
+                                               &title, &message, &type, &shouldLog);
         QCOMPARE(sheet.alerts.first().title, title);
         QTest::qWait(200);
         QVERIFY(peer.requests().isEmpty());
         QVERIFY(ZVNConnectorPF::formDataPF({{"p_userid", QStringLiteral("\u0141")}}).isNull());
         // The password alone may hold any character.
-        QCOMPARE(ZVNConnectorPF::formDataPF({{"p_passw", QStringLiteral("\u0141")}}, QStringLiteral("p_passw")),
-                 QByteArray("p_passw=%C5%81"));
+        QCOMPARE(
+            ZVNConnectorPF::formDataPF({{"p_passw", QStringLiteral("\u0141")}}, QStringLiteral("p_passw")),
+            QByteArray("p_passw=%C5%81"));
         zvtest::ConnectorsPeerRun::leaveNetwork();
     }
 };

@@ -178,23 +178,40 @@ bool PFResponseParser::parse()
 const QStringList& PFResponseParser::allTags()
 {
     static const QStringList tags = {
-        QStringLiteral("HEADER"),          QStringLiteral("ERROR_NUMB"),
-        QStringLiteral("ERROR_MSG"),       QStringLiteral("DATA"),
-        QStringLiteral("LAST_LOGIN"),      QStringLiteral("CHALLENGE"),
-        QStringLiteral("SESS_TEMP_ID"),    QStringLiteral("MSG"),
-        QStringLiteral("SESS_ID"),         QStringLiteral("FIDO_KEY"),
-        QStringLiteral("NBR_OF_EBILL_ACCOUNTS"), QStringLiteral("EBILL_ACCOUNT"),
-        QStringLiteral("EBILL_ACCOUNT_ID"), QStringLiteral("EBILL_ACCOUNT_NAME"),
-        QStringLiteral("NBR_OF_BILLERS"),  QStringLiteral("BILLER"),
-        QStringLiteral("BILLER_ID"),       QStringLiteral("BILLER_NAME"),
-        QStringLiteral("NBR_OF_FILES"),    QStringLiteral("FILE"),
-        QStringLiteral("FILE_NAME"),       QStringLiteral("FILETYP"),
-        QStringLiteral("FILE_FORMAT"),     QStringLiteral("AUNR"),
-        QStringLiteral("ANZ_RECORDS"),     QStringLiteral("FILE_STATUS"),
-        QStringLiteral("ERSTELLDATUM"),    QStringLiteral("ABHOLDATUM"),
-        QStringLiteral("TRANSACTION_ID"),  QStringLiteral("DELIVERY_DATE"),
-        QStringLiteral("FILE_STATE"),      QStringLiteral("FILE_TYPE"),
-        QStringLiteral("VAT_READY"),       QStringLiteral("INFO_ONLY"),
+        QStringLiteral("HEADER"),
+        QStringLiteral("ERROR_NUMB"),
+        QStringLiteral("ERROR_MSG"),
+        QStringLiteral("DATA"),
+        QStringLiteral("LAST_LOGIN"),
+        QStringLiteral("CHALLENGE"),
+        QStringLiteral("SESS_TEMP_ID"),
+        QStringLiteral("MSG"),
+        QStringLiteral("SESS_ID"),
+        QStringLiteral("FIDO_KEY"),
+        QStringLiteral("NBR_OF_EBILL_ACCOUNTS"),
+        QStringLiteral("EBILL_ACCOUNT"),
+        QStringLiteral("EBILL_ACCOUNT_ID"),
+        QStringLiteral("EBILL_ACCOUNT_NAME"),
+        QStringLiteral("NBR_OF_BILLERS"),
+        QStringLiteral("BILLER"),
+        QStringLiteral("BILLER_ID"),
+        QStringLiteral("BILLER_NAME"),
+        QStringLiteral("NBR_OF_FILES"),
+        QStringLiteral("FILE"),
+        QStringLiteral("FILE_NAME"),
+        QStringLiteral("FILETYP"),
+        QStringLiteral("FILE_FORMAT"),
+        QStringLiteral("AUNR"),
+        QStringLiteral("ANZ_RECORDS"),
+        QStringLiteral("FILE_STATUS"),
+        QStringLiteral("ERSTELLDATUM"),
+        QStringLiteral("ABHOLDATUM"),
+        QStringLiteral("TRANSACTION_ID"),
+        QStringLiteral("DELIVERY_DATE"),
+        QStringLiteral("FILE_STATE"),
+        QStringLiteral("FILE_TYPE"),
+        QStringLiteral("VAT_READY"),
+        QStringLiteral("INFO_ONLY"),
         QStringLiteral("SESS_EXIT"),
     };
     return tags;
@@ -219,10 +236,17 @@ const QStringList& PFResponseParser::allFullTags()
 const QStringList& PFResponseParser::flatTags()
 {
     static const QStringList tags = {
-        QStringLiteral("LAST_LOGIN"), QStringLiteral("CHALLENGE"),     QStringLiteral("SESS_TEMP_ID"),
-        QStringLiteral("ERROR_NUMB"), QStringLiteral("ERROR_MSG"),     QStringLiteral("MSG"),
-        QStringLiteral("SESS_ID"),    QStringLiteral("FIDO_KEY"),      QStringLiteral("NBR_OF_EBILL_ACCOUNTS"),
-        QStringLiteral("NBR_OF_BILLERS"), QStringLiteral("NBR_OF_FILES"),
+        QStringLiteral("LAST_LOGIN"),
+        QStringLiteral("CHALLENGE"),
+        QStringLiteral("SESS_TEMP_ID"),
+        QStringLiteral("ERROR_NUMB"),
+        QStringLiteral("ERROR_MSG"),
+        QStringLiteral("MSG"),
+        QStringLiteral("SESS_ID"),
+        QStringLiteral("FIDO_KEY"),
+        QStringLiteral("NBR_OF_EBILL_ACCOUNTS"),
+        QStringLiteral("NBR_OF_BILLERS"),
+        QStringLiteral("NBR_OF_FILES"),
     };
     return tags;
 }
@@ -230,8 +254,9 @@ const QStringList& PFResponseParser::flatTags()
 const QStringList& PFResponseParser::loginTags()
 {
     static const QStringList tags = {
-        QStringLiteral("EBILL_ACCOUNT"), QStringLiteral("EBILL_ACCOUNT_ID"), QStringLiteral("EBILL_ACCOUNT_NAME"),
-        QStringLiteral("BILLER"),        QStringLiteral("BILLER_ID"),        QStringLiteral("BILLER_NAME"),
+        QStringLiteral("EBILL_ACCOUNT"),      QStringLiteral("EBILL_ACCOUNT_ID"),
+        QStringLiteral("EBILL_ACCOUNT_NAME"), QStringLiteral("BILLER"),
+        QStringLiteral("BILLER_ID"),          QStringLiteral("BILLER_NAME"),
     };
     return tags;
 }
@@ -239,8 +264,8 @@ const QStringList& PFResponseParser::loginTags()
 const QStringList& PFResponseParser::fileListTags()
 {
     static const QStringList tags = {
-        QStringLiteral("FILE_NAME"),   QStringLiteral("FILETYP"),     QStringLiteral("FILE_FORMAT"),
-        QStringLiteral("AUNR"),        QStringLiteral("ANZ_RECORDS"), QStringLiteral("FILE_STATUS"),
+        QStringLiteral("FILE_NAME"),    QStringLiteral("FILETYP"),     QStringLiteral("FILE_FORMAT"),
+        QStringLiteral("AUNR"),         QStringLiteral("ANZ_RECORDS"), QStringLiteral("FILE_STATUS"),
         QStringLiteral("ERSTELLDATUM"), QStringLiteral("ABHOLDATUM"),
     };
     return tags;
@@ -265,7 +290,8 @@ const QStringList& PFResponseParser::eBillsInfosTags()
 
 bool PFResponseParser::isTagInArray(QStringView tag)
 {
-    return tag == QLatin1String("EBILL_ACCOUNT") || tag == QLatin1String("BILLER") || tag == QLatin1String("FILE");
+    return tag == QLatin1String("EBILL_ACCOUNT") || tag == QLatin1String("BILLER") ||
+           tag == QLatin1String("FILE");
 }
 
 // --- Lines
@@ -349,7 +375,8 @@ QStringList PFResponseParser::linesInString(const QString& text)
     addLine(all.mid(from));
     // One entry per answer: a garbled answer of many lines must not write the error log line by line.
     if (unsplit > 0)
-        pfr_report(QStringLiteral("Could not get elements (%1 lines)").arg(unsplit), "-[PFResponseParser linesInString:]");
+        pfr_report(QStringLiteral("Could not get elements (%1 lines)").arg(unsplit),
+                   "-[PFResponseParser linesInString:]");
     return result;
 }
 
@@ -392,9 +419,10 @@ bool PFResponseParser::parseStandardResponses()
     return true;
 }
 
-QVariantMap PFResponseParser::walkRecords(const QStringList& lines, const QStringList& valueTags,
-                                          const QStringList& recordTags,
-                                          const std::function<void(const QString&, const QVariantMap&)>& closed)
+QVariantMap
+PFResponseParser::walkRecords(const QStringList& lines, const QStringList& valueTags,
+                              const QStringList& recordTags,
+                              const std::function<void(const QString&, const QVariantMap&)>& closed)
 {
     QVariantMap record;
     QString latestText;
@@ -422,8 +450,9 @@ QVariantMap PFResponseParser::walkRecords(const QStringList& lines, const QStrin
 bool PFResponseParser::parseLoginRequestResponse()
 {
     parseStandardResponses();
-    static const QStringList values = {QStringLiteral("EBILL_ACCOUNT_ID"), QStringLiteral("EBILL_ACCOUNT_NAME"),
-                                       QStringLiteral("BILLER_ID"), QStringLiteral("BILLER_NAME")};
+    static const QStringList values = {QStringLiteral("EBILL_ACCOUNT_ID"),
+                                       QStringLiteral("EBILL_ACCOUNT_NAME"), QStringLiteral("BILLER_ID"),
+                                       QStringLiteral("BILLER_NAME")};
     static const QStringList records = {QStringLiteral("EBILL_ACCOUNT"), QStringLiteral("BILLER")};
     QVariantList accounts;
     QVariantList billerList;
@@ -491,11 +520,13 @@ QByteArray PFResponseParser::extractedFileDownloadData()
         pfr_report(QStringLiteral("Download answer of %1 bytes without END_FILE").arg(data.size()),
                    pfr_extractContext);
     else
-        pfr_report(QStringLiteral("Download answer of %1 bytes without END_FILE after BEGIN_FILE").arg(data.size()),
-                   pfr_extractContext);
+        pfr_report(
+            QStringLiteral("Download answer of %1 bytes without END_FILE after BEGIN_FILE").arg(data.size()),
+            pfr_extractContext);
     stringToParse_ = pfr_utf8Text(data);
     if (stringToParse_.isNull())
-        pfr_report(QStringLiteral("Download answer of %1 bytes is no UTF-8").arg(data.size()), pfr_extractContext);
+        pfr_report(QStringLiteral("Download answer of %1 bytes is no UTF-8").arg(data.size()),
+                   pfr_extractContext);
     return QByteArray();
 }
 
@@ -648,5 +679,7 @@ QString PFResponseParser::timeZone()
     const int seconds = QDateTime::currentDateTime().offsetFromUtc();
     const int minutes = qAbs(seconds) / 60;
     return (seconds < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
-           QStringLiteral("%1%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+           QStringLiteral("%1%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }

@@ -24,7 +24,10 @@ class PFResponseParser
 public:
     // The answer types.
     static QString authRequestResponse() { return QStringLiteral("authRequestResponse"); }
-    static QString currentFileDownloadReceiptResponse() { return QStringLiteral("currentFileDownloadReceiptResponse"); }
+    static QString currentFileDownloadReceiptResponse()
+    {
+        return QStringLiteral("currentFileDownloadReceiptResponse");
+    }
     static QString loginRequestResponse() { return QStringLiteral("loginRequestResponse"); }
     static QString mt940GetFilesListResponse() { return QStringLiteral("mt940GetFilesListResponse"); }
     static QString mt940DownloadFileResponse() { return QStringLiteral("mt940DownloadFileResponse"); }

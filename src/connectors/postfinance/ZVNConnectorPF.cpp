@@ -67,7 +67,8 @@ QString ZVNConnectorPF::defaultEFinanceHost()
 
 QString ZVNConnectorPF::eFinanceHost()
 {
-    return QUrl(configuredBaseURLString(eFinanceHostKeyCode(), QStringLiteral("https://") + defaultEFinanceHost()))
+    return QUrl(configuredBaseURLString(eFinanceHostKeyCode(),
+                                        QStringLiteral("https://") + defaultEFinanceHost()))
         .host();
 }
 
@@ -124,7 +125,8 @@ QString ZVNConnectorPF::fileReceiptURLString() const
 
 QString ZVNConnectorPF::dtaUploadURLString() const
 {
-    return baseURLString() + (isIso() ? QStringLiteral("appl/upload/xmlfile") : QStringLiteral("appl/upload/file"));
+    return baseURLString() +
+           (isIso() ? QStringLiteral("appl/upload/xmlfile") : QStringLiteral("appl/upload/file"));
 }
 
 QByteArray ZVNConnectorPF::formDataPF(const FormFields& fields, const QString& utf8FieldName)
@@ -155,8 +157,9 @@ QString ZVNConnectorPF::exchangeFailureText(const HttpResponse& response)
     if (response.error == HttpErrorKind::HttpStatus)
         return ZVNHttpStatusTexts::localizedStringForStatusCode(response.status);
     if (!response.ok())
-        return response.errorString.isEmpty() ? ZVNHttpStatusTexts::localizedStringForStatusCode(response.status)
-                                              : response.errorString;
+        return response.errorString.isEmpty()
+                   ? ZVNHttpStatusTexts::localizedStringForStatusCode(response.status)
+                   : response.errorString;
     return QString();
 }
 
