@@ -283,6 +283,10 @@ public:
     // log (masked).
     void sendRequest(const HttpRequest& request, const QString& title,
                      std::function<void(const HttpResponse&)> done);
+    // Posts the form body ("application/x-www-form-urlencoded") to the address with the connector's rules,
+    // answered as by sendRequest(). `loggedBody`, when given, is what the debug log shows in its place.
+    void sendFormRequest(const QUrl& url, const QByteArray& body, const QString& title,
+                         std::function<void(const HttpResponse&)> done, const QByteArray* loggedBody = nullptr);
     // A multipart/form-data body separated by boundary(), and its Content-Type header value. Names are
     // written with quotes, CR and LF escaped as the form encoding asks (%22, %0D, %0A).
     static QByteArray multipartBody(const QList<ZVNMultipartPart>& parts);

@@ -249,6 +249,21 @@ QByteArray ZVNConnector::formBody(const QList<QPair<QString, QString>>& fields,
     return HttpRequest::formBody(encoded);
 }
 
+void ZVNConnector::sendFormRequest(const QUrl& url, const QByteArray& body, const QString& title,
+                                   std::function<void(const HttpResponse&)> done, const QByteArray* loggedBody)
+{
+    HttpRequest request = requestWithURL(url);
+    request.method = "POST";
+    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+    request.body = body;
+    if (loggedBody) {
+        HttpRequest logged = request;
+        logged.body = *loggedBody;
+        addSensitiveUrlRequestToFileLogNotStrippedStrippedWithTitle(request, logged, title);
+    }
+    sendRequest(request, title, std::move(done));
+}
+
 ZVNConnector::ExchangeTicket ZVNConnector::beginExchange()
 {
     // A new connection never travels on the session of the one that is ending, nor with its cookies.

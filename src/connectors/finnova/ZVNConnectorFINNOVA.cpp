@@ -105,16 +105,8 @@ bool ZVNConnectorFINNOVA::postForm(const QString& urlString, const FormFields& f
             finlogin_login1Error, localizedMiscString(QStringLiteral("finnovaUnencodableCharacter")));
         return false;
     }
-    HttpRequest request = requestWithURL(QUrl(urlString));
-    request.method = "POST";
-    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
-    request.body = body;
-    if (loggedFields) {
-        HttpRequest logged = request;
-        logged.body = formBody(*loggedFields, TextEncoding::Encoding::Windows1252);
-        addSensitiveUrlRequestToFileLogNotStrippedStrippedWithTitle(request, logged, title);
-    }
-    sendRequest(request, title, std::move(done));
+    const QByteArray logged = loggedFields ? formBody(*loggedFields, TextEncoding::Encoding::Windows1252) : QByteArray();
+    sendFormRequest(QUrl(urlString), body, title, std::move(done), loggedFields ? &logged : nullptr);
     return true;
 }
 
