@@ -334,11 +334,11 @@ private slots:
                           pff_entry(QStringLiteral("deb_") + pff_postalB + QStringLiteral("_20240305.pdf"), 3, 4),
                           pff_entry(QStringLiteral("deb_") + pff_postalOther + QStringLiteral("_20240305.pdf"), 3, 4),
                           pff_entry(QStringLiteral("tax_") + pff_ibanOther + QStringLiteral("_2024.pdf"), 3, 5),
-                          pff_entry(QStringLiteral("info_20240305_x.pdf"), 3, 3)}
+                          pff_entry(QStringLiteral("info_march_x.pdf"), 3, 3)}
             << QStringList()
             << QStringList{QStringLiteral("rep_") + pff_ibanB + QStringLiteral("_20240305.pdf"),
                            QStringLiteral("deb_") + pff_postalB + QStringLiteral("_20240305.pdf"),
-                           QStringLiteral("info_20240305_x.pdf")};
+                           QStringLiteral("info_march_x.pdf")};
         QTest::newRow("kinds the connection does not fetch")
             << QJsonArray{pff_entry(QStringLiteral("pkg_") + pff_ibanA + QStringLiteral(".tar.gz"), 4, 2),
                           pff_entry(QStringLiteral("camt_") + pff_ibanA + QStringLiteral("_t1.xml"), 8, 1),
@@ -399,9 +399,9 @@ private slots:
     // connection fetches only what is new and keeps counting.
     void connectionFilesEverything()
     {
-        const QString camt = zvtest::sharedDataPath(QStringLiteral("samples/camt053/sepa_file_parser/valid_example_v4.xml"));
-        const QString pain = zvtest::sharedDataPath(QStringLiteral("samples/pain002/sepa_file_parser/valid_example_001.03.xml"));
-        const QString camt054 = zvtest::sharedDataPath(QStringLiteral("samples/camt054/genkgo/camt054.v4.xml"));
+        const QString camt = zvtest::sharedDataPath(QStringLiteral("data/samples/camt053/sepa_file_parser/valid_example_v4.xml"));
+        const QString pain = zvtest::sharedDataPath(QStringLiteral("data/samples/pain002/sepa_file_parser/valid_example_001.03.xml"));
+        const QString camt054 = zvtest::sharedDataPath(QStringLiteral("data/samples/camt054/genkgo/camt054.v4.xml"));
         if (camt.isNull() || pain.isNull() || camt054.isNull())
             QSKIP("shared reference data not found: ../shared/data/samples (camt053, pain002, camt054)");
         const QByteArray camtA = pff_read(camt);
@@ -416,8 +416,8 @@ private slots:
         const QString nameReport = QStringLiteral("pain002_") + pff_ibanA + QStringLiteral("_1.xml");
         const QString nameNotice = QStringLiteral("camt054_") + pff_ibanA + QStringLiteral("_1.xml");
         const QString namePdfA = QStringLiteral("rep_") + pff_ibanA + QStringLiteral("_20240305.pdf");
-        const QString namePrinted = QStringLiteral("cre_20240306_x.pdf");
-        const QString nameInactive = QStringLiteral("deb_20240307_y.pdf");
+        const QString namePrinted = QStringLiteral("cre_advice_x.pdf");
+        const QString nameInactive = QStringLiteral("deb_advice_y.pdf");
         const QJsonArray first{pff_entry(nameA, 8, 2), pff_entry(nameB, 7, 2), pff_entry(nameReport, 7, 2),
                                pff_entry(nameNotice, 7, 2), pff_entry(namePdfA, 3, 2),
                                pff_entry(namePrinted, 3, 4, QStringLiteral("06.03.2024 08:00:00")),
