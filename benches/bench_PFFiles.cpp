@@ -3,7 +3,8 @@
 // documents of the contract's accounts and of others, half of them stored already) against a database
 // holding 10,000 stored files (statements under their creation day, package folders with their signature,
 // documents), as the list's answer handler does it: the stored names walked once, the candidates kept, the
-// contract's accounts selected. Goal: <= 100 ms. Counters: "candidates" and "selected".
+// contract's accounts selected. Goal: <= 100 ms. Counters: "candidates", "selected" and "walk_ms" (one walk
+// of the stored names alone).
 //
 // Run: scripts/bench PFFiles (or build-bench/benches/bench_PFFiles).
 #include "BenchMain.h"
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,8 +34,14 @@ class PFBenchAccountRules : public AccountRulesProvider
 {
 public:
     bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-    QString ibanForPostalAccount(const QString& account) const override { return ::ibanForPostalAccount(account); }
-    QString bankShortForIBAN(const QString& iban) const override { return MyAccountBankTables::bankShortForIBAN(iban); }
+    QString ibanForPostalAccount(const QString& account) const override
+    {
+        return ::ibanForPostalAccount(account);
+    }
+    QString bankShortForIBAN(const QString& iban) const override
+    {
+        return MyAccountBankTables::bankShortForIBAN(iban);
+    }
 };
 
 // A PostFinance IBAN (clearing 9000) with its check digits.
@@ -72,7 +80,8 @@ bool pfBenchStoredFiles()
             return false;
     }
     for (int i = 0; i < 500; ++i, made += 2) {
-        const QString folder = downloads + pfBenchIban(i % kAccounts) + QStringLiteral("/20240101-pkg_%1/").arg(i);
+        const QString folder =
+            downloads + pfBenchIban(i % kAccounts) + QStringLiteral("/20240101-pkg_%1/").arg(i);
         if (!pfBenchTouch(folder + QStringLiteral("statement.xml")) ||
             !pfBenchTouch(folder + QStringLiteral("digitalSignature.xml")))
             return false;
@@ -90,16 +99,19 @@ QVariantList pfBenchList()
 {
     QVariantList list;
     for (int i = 0; i < kListEntries; ++i) {
-        const int account = i % (kAccounts + 2);
+        // A stored entry names a file made above; a new one names any account, the other contract's too.
         const bool stored = i % 2 == 0;
         const bool document = i % 5 == 0;
-        const QString name = document ? QStringLiteral("rep_%1_%2.pdf").arg(pfBenchIban(account)).arg(stored ? i : 5000 + i)
-                                      : pfBenchStatementName(account, stored ? i : 9000 + i);
-        list << QVariantMap{{QStringLiteral("FILE_NAME"), name},
-                            {QStringLiteral("FILETYP"), QStringLiteral("2")},
-                            {QStringLiteral("FILE_FORMAT"), document ? QStringLiteral("3") : QStringLiteral("8")},
-                            {QStringLiteral("AUNR"), QString::number(i)},
-                            {QStringLiteral("ERSTELLDATUM"), QStringLiteral("05.03.2024 10:11:12")}};
+        const int account = stored ? i % kAccounts : i % (kAccounts + 2);
+        const QString name =
+            document ? QStringLiteral("rep_%1_%2.pdf").arg(pfBenchIban(account)).arg(stored ? i : 5000 + i)
+                     : pfBenchStatementName(account, stored ? i : 9000 + i);
+        list << QVariantMap{
+            {QStringLiteral("FILE_NAME"), name},
+            {QStringLiteral("FILETYP"), QStringLiteral("2")},
+            {QStringLiteral("FILE_FORMAT"), document ? QStringLiteral("3") : QStringLiteral("8")},
+            {QStringLiteral("AUNR"), QString::number(i)},
+            {QStringLiteral("ERSTELLDATUM"), QStringLiteral("05.03.2024 10:11:12")}};
     }
     return list;
 }
@@ -125,6 +137,14 @@ void BM_PFFileListFiltered(benchmark::State& state)
     const QVariantList list = pfBenchList();
     qsizetype candidates = 0;
     qsizetype selected = 0;
+    // The walk alone, of the whole: most of it is the file system's listing.
+    double walkMs = 0;
+    {
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(connector.alreadyDownloadedFiles());
+        walkMs = double(clock.nsecsElapsed()) / 1e6;
+    }
     for (auto _ : state) {
         const QVariantList kept = connector.notDownloadedFilesInList(list);
         const QVariantList chosen = connector.toDownloadForAccountsDefinedInZolvan(kept);
@@ -134,6 +154,7 @@ void BM_PFFileListFiltered(benchmark::State& state)
     }
     state.counters["candidates"] = double(candidates);
     state.counters["selected"] = double(selected);
+    state.counters["walk_ms"] = walkMs;
 }
 BENCHMARK(BM_PFFileListFiltered)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -4,8 +4,8 @@
 // applied, PDFs into the e-documents store), what the bank's error answers give, and the package handler
 // with good and hostile archives.
 #include "ConnectorSheetRecorder.h"
-#include "ConnectorsPeerRun.h"
 #include "ConnectorsOwnAccounts.h"
+#include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
 #include "PFTestBank.h"
 #include "PdfTestFiles.h"
@@ -54,8 +54,14 @@ class pff_Rules : public AccountRulesProvider
 {
 public:
     bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-    QString ibanForPostalAccount(const QString& account) const override { return ::ibanForPostalAccount(account); }
-    QString bankShortForIBAN(const QString& iban) const override { return MyAccountBankTables::bankShortForIBAN(iban); }
+    QString ibanForPostalAccount(const QString& account) const override
+    {
+        return ::ibanForPostalAccount(account);
+    }
+    QString bankShortForIBAN(const QString& iban) const override
+    {
+        return MyAccountBankTables::bankShortForIBAN(iban);
+    }
 };
 
 // A sheet that only fetches balances, or one that uploads after them.
@@ -75,7 +81,8 @@ public:
     }
 };
 
-QJsonObject pff_entry(const QString& name, int format, int type, const QString& created = QStringLiteral("05.03.2024 10:11:12"))
+QJsonObject pff_entry(const QString& name, int format, int type,
+                      const QString& created = QStringLiteral("05.03.2024 10:11:12"))
 {
     return {{QStringLiteral("FILE_NAME"), name},
             {QStringLiteral("FILETYP"), QString::number(type)},
@@ -128,7 +135,9 @@ QByteArray pff_tarHeader(const QByteArray& name, qint64 size)
     put(136, "00000000000");
     put(148, "        ");
     put(156, "0");
-    put(257, QByteArray("ustar\0" "00", 8));
+    put(257, QByteArray("ustar\0"
+                        "00",
+                        8));
     int sum = 0;
     for (char c : header)
         sum += uchar(c);
@@ -199,7 +208,7 @@ class TestPFFiles : public QObject
     void freshDatabase()
     {
         const QList<std::shared_ptr<MyAccount>> accounts{account(pff_ibanA), account(pff_ibanB),
-                                                          account(pff_ibanC, true)};
+                                                         account(pff_ibanC, true)};
         QVERIFY(zvtest::freshBinderWithAccounts(QStringLiteral("PFFiles"), accounts));
         auto other = zvtest::ownAccountAtBank(QStringLiteral("PF"), QStringLiteral("9000"), pff_ibanOther,
                                               QStringLiteral("11112222"));
@@ -221,7 +230,8 @@ class TestPFFiles : public QObject
 
     static QJsonObject listRoute(const QJsonArray& lists)
     {
-        return {{QStringLiteral("path"), zvtest::PFTestBank::routePath(QStringLiteral("onl_kdl_file.sw_file_list_get"))},
+        return {{QStringLiteral("path"),
+                 zvtest::PFTestBank::routePath(QStringLiteral("onl_kdl_file.sw_file_list_get"))},
                 {QStringLiteral("method"), QStringLiteral("POST")},
                 {QStringLiteral("handler"), QStringLiteral("pf_files:file_list")},
                 {QStringLiteral("lists"), lists}};
@@ -325,15 +335,22 @@ private slots:
         QTest::addColumn<QStringList>("fetched");
         const QString camtA = QStringLiteral("camt053_") + pff_ibanA + QStringLiteral("_1.xml");
         QTest::newRow("statements of the contract's accounts, not of another contract")
-            << QJsonArray{pff_entry(camtA, 8, 2), pff_entry(QStringLiteral("camt053_") + pff_ibanOther + QStringLiteral("_1.xml"), 8, 2),
+            << QJsonArray{pff_entry(camtA, 8, 2),
+                          pff_entry(QStringLiteral("camt053_") + pff_ibanOther + QStringLiteral("_1.xml"), 8,
+                                    2),
                           pff_entry(QStringLiteral("camt_CH50 0900 0000 3001 2345 4_2.xml"), 7, 2),
                           pff_entry(QStringLiteral("camt053_") + pff_ibanC + QStringLiteral("_1.xml"), 8, 2)}
             << QStringList() << QStringList{camtA, QStringLiteral("camt_CH50 0900 0000 3001 2345 4_2.xml")};
         QTest::newRow("PDFs by IBAN, postal account or none")
-            << QJsonArray{pff_entry(QStringLiteral("rep_") + pff_ibanB + QStringLiteral("_20240305.pdf"), 3, 2),
-                          pff_entry(QStringLiteral("deb_") + pff_postalB + QStringLiteral("_20240305.pdf"), 3, 4),
-                          pff_entry(QStringLiteral("deb_") + pff_postalOther + QStringLiteral("_20240305.pdf"), 3, 4),
-                          pff_entry(QStringLiteral("tax_") + pff_ibanOther + QStringLiteral("_2024.pdf"), 3, 5),
+            << QJsonArray{pff_entry(QStringLiteral("rep_") + pff_ibanB + QStringLiteral("_20240305.pdf"), 3,
+                                    2),
+                          pff_entry(QStringLiteral("deb_") + pff_postalB + QStringLiteral("_20240305.pdf"), 3,
+                                    4),
+                          pff_entry(QStringLiteral("deb_") + pff_postalOther +
+                                        QStringLiteral("_20240305.pdf"),
+                                    3, 4),
+                          pff_entry(QStringLiteral("tax_") + pff_ibanOther + QStringLiteral("_2024.pdf"), 3,
+                                    5),
                           pff_entry(QStringLiteral("info_march_x.pdf"), 3, 3)}
             << QStringList()
             << QStringList{QStringLiteral("rep_") + pff_ibanB + QStringLiteral("_20240305.pdf"),
@@ -346,12 +363,16 @@ private slots:
                           pff_entry(QStringLiteral("rep_") + pff_ibanA + QStringLiteral("_t6.pdf"), 3, 6)}
             << QStringList() << QStringList();
         QTest::newRow("stored under the day and the bank's name, or as the store writes it")
-            << QJsonArray{pff_entry(camtA, 8, 2), pff_entry(QStringLiteral("camt053_") + pff_ibanA + QStringLiteral("_2.xml "), 7, 2),
-                          pff_entry(QStringLiteral("rep_") + pff_ibanA + QStringLiteral("_20240101.pdf"), 3, 2),
+            << QJsonArray{pff_entry(camtA, 8, 2),
+                          pff_entry(QStringLiteral("camt053_") + pff_ibanA + QStringLiteral("_2.xml "), 7, 2),
+                          pff_entry(QStringLiteral("rep_") + pff_ibanA + QStringLiteral("_20240101.pdf"), 3,
+                                    2),
                           pff_entry(QStringLiteral("camt053_") + pff_ibanA + QStringLiteral("_3.xml"), 8, 2)}
             << QStringList{QStringLiteral("Downloads/PF/") + pff_ibanA + QStringLiteral("/20160430-") + camtA,
-                           QStringLiteral("Downloads/PF/") + pff_ibanA + QStringLiteral("/20160501-camt053_") + pff_ibanA + QStringLiteral("_2.xml"),
-                           QStringLiteral("EDocuments/PF/") + pff_ibanA + QStringLiteral("/rep_") + pff_ibanA + QStringLiteral("_20240101.pdf")}
+                           QStringLiteral("Downloads/PF/") + pff_ibanA +
+                               QStringLiteral("/20160501-camt053_") + pff_ibanA + QStringLiteral("_2.xml"),
+                           QStringLiteral("EDocuments/PF/") + pff_ibanA + QStringLiteral("/rep_") +
+                               pff_ibanA + QStringLiteral("_20240101.pdf")}
             << QStringList{QStringLiteral("camt053_") + pff_ibanA + QStringLiteral("_3.xml")};
         QTest::newRow("names that are no plain file name")
             << QJsonArray{pff_entry(QStringLiteral("../camt_") + pff_ibanA + QStringLiteral(".xml"), 8, 2),
@@ -388,7 +409,11 @@ private slots:
         const QString name = QStringLiteral("rep_20240305_marked.pdf");
         store().toEDocumentsNotToDownloadAddIBANForBankID(pff_ibanC, name);
         QCOMPARE(connector_->notDownloadedFilesInList({pff_entry(name, 3, 2).toVariantMap()}).size(), 0);
-        QCOMPARE(connector_->notDownloadedFilesInList({pff_entry(QStringLiteral("rep_20240305_new.pdf"), 3, 2).toVariantMap()}).size(), 1);
+        QCOMPARE(connector_
+                     ->notDownloadedFilesInList(
+                         {pff_entry(QStringLiteral("rep_20240305_new.pdf"), 3, 2).toVariantMap()})
+                     .size(),
+                 1);
     }
 
     // A download-only connection: the list asked with the documents' flags; the statement of A (format 8)
@@ -399,16 +424,21 @@ private slots:
     // connection fetches only what is new and keeps counting.
     void connectionFilesEverything()
     {
-        const QString camt = zvtest::sharedDataPath(QStringLiteral("data/samples/camt053/sepa_file_parser/valid_example_v4.xml"));
-        const QString pain = zvtest::sharedDataPath(QStringLiteral("data/samples/pain002/sepa_file_parser/valid_example_001.03.xml"));
-        const QString camt054 = zvtest::sharedDataPath(QStringLiteral("data/samples/camt054/genkgo/camt054.v4.xml"));
+        const QString camt = zvtest::sharedDataPath(
+            QStringLiteral("data/samples/camt053/sepa_file_parser/valid_example_v4.xml"));
+        const QString pain = zvtest::sharedDataPath(
+            QStringLiteral("data/samples/pain002/sepa_file_parser/valid_example_001.03.xml"));
+        const QString camt054 =
+            zvtest::sharedDataPath(QStringLiteral("data/samples/camt054/genkgo/camt054.v4.xml"));
         if (camt.isNull() || pain.isNull() || camt054.isNull())
             QSKIP("shared reference data not found: ../shared/data/samples (camt053, pain002, camt054)");
         const QByteArray camtA = pff_read(camt);
         QVERIFY(camtA.contains(pff_ibanA.toLatin1()));
-        const QString camtB = fixture(QStringLiteral("camtB.xml"), QByteArray(camtA).replace(pff_ibanA.toLatin1(), pff_ibanB.toLatin1()));
+        const QString camtB = fixture(QStringLiteral("camtB.xml"),
+                                      QByteArray(camtA).replace(pff_ibanA.toLatin1(), pff_ibanB.toLatin1()));
         const QString pdfA = fixture(QStringLiteral("a.pdf"), pff_pdfNaming(QString()));
-        const QString pdfPrinted = fixture(QStringLiteral("b.pdf"), pff_pdfNaming(QStringLiteral("CH50 0900 0000 3001 2345 4")));
+        const QString pdfPrinted =
+            fixture(QStringLiteral("b.pdf"), pff_pdfNaming(QStringLiteral("CH50 0900 0000 3001 2345 4")));
         const QString pdfInactive = fixture(QStringLiteral("c.pdf"), pff_pdfNaming(pff_ibanC));
 
         const QString nameA = QStringLiteral("camt053_") + pff_ibanA + QStringLiteral("_0430.xml");
@@ -418,20 +448,25 @@ private slots:
         const QString namePdfA = QStringLiteral("rep_") + pff_ibanA + QStringLiteral("_20240305.pdf");
         const QString namePrinted = QStringLiteral("cre_advice_x.pdf");
         const QString nameInactive = QStringLiteral("deb_advice_y.pdf");
-        const QJsonArray first{pff_entry(nameA, 8, 2), pff_entry(nameB, 7, 2), pff_entry(nameReport, 7, 2),
-                               pff_entry(nameNotice, 7, 2), pff_entry(namePdfA, 3, 2),
-                               pff_entry(namePrinted, 3, 4, QStringLiteral("06.03.2024 08:00:00")),
-                               pff_entry(nameInactive, 3, 3)};
+        const QJsonArray first{
+            pff_entry(nameA, 8, 2),       pff_entry(nameB, 7, 2),
+            pff_entry(nameReport, 7, 2),  pff_entry(nameNotice, 7, 2),
+            pff_entry(namePdfA, 3, 2),    pff_entry(namePrinted, 3, 4, QStringLiteral("06.03.2024 08:00:00")),
+            pff_entry(nameInactive, 3, 3)};
         const QString nameLater = QStringLiteral("rep_") + pff_ibanB + QStringLiteral("_20240401.pdf");
         QJsonArray second = first;
         second.append(pff_entry(nameLater, 3, 2));
         const auto served = [](const QString& path) { return QJsonObject{{QStringLiteral("path"), path}}; };
         QVERIFY(peer_.setRoutes({listRoute({QJsonObject{{QStringLiteral("files"), first}},
                                             QJsonObject{{QStringLiteral("files"), second}}}),
-                                 downloadRoute({{nameA, served(camt)}, {nameB, served(camtB)},
-                                                {nameReport, served(pain)}, {nameNotice, served(camt054)},
-                                                {namePdfA, served(pdfA)}, {namePrinted, served(pdfPrinted)},
-                                                {nameInactive, served(pdfInactive)}, {nameLater, served(pdfA)}})}));
+                                 downloadRoute({{nameA, served(camt)},
+                                                {nameB, served(camtB)},
+                                                {nameReport, served(pain)},
+                                                {nameNotice, served(camt054)},
+                                                {namePdfA, served(pdfA)},
+                                                {namePrinted, served(pdfPrinted)},
+                                                {nameInactive, served(pdfInactive)},
+                                                {nameLater, served(pdfA)}})}));
         QStringList changedAccounts;
         QObject observer;
         NotificationCenter::defaultCenter().addObserver(
@@ -447,7 +482,8 @@ private slots:
         QCOMPARE(lists.size(), 1);
         QCOMPARE(lists.first().queryItemValue(QStringLiteral("p_file_type")), QStringLiteral("0011110000"));
         QCOMPARE(lists.first().queryItemValue(QStringLiteral("p_file_status")), QStringLiteral("0"));
-        QCOMPARE(fetchedNames(), (QStringList{nameA, nameB, nameReport, nameNotice, namePdfA, namePrinted, nameInactive}));
+        QCOMPARE(fetchedNames(),
+                 (QStringList{nameA, nameB, nameReport, nameNotice, namePdfA, namePrinted, nameInactive}));
         const QUrlQuery firstDownload = formsOf(QStringLiteral("appl/download/file")).first();
         QCOMPARE(firstDownload.queryItemValue(QStringLiteral("p_aunr")), QStringLiteral("A-camt05"));
         QCOMPARE(firstDownload.queryItemValue(QStringLiteral("p_file_typ")), QStringLiteral("2"));
@@ -485,9 +521,10 @@ private slots:
 
         QStringList progress = sheet_.argumentsOf(QStringLiteral("updateGetBalancesInProgressWithMessage"));
         QCOMPARE(progress.first(), localizedMiscString(QStringLiteral("getAccountsInfosInProgressMessage")));
-        QCOMPARE(progress.last(), localizedMiscString(QStringLiteral("getFileDataInProgressMessage")).arg(nameInactive) +
-                                      QLatin1Char('\n') +
-                                      localizedMiscString(QStringLiteral("documentsInProgressCountedMessage")).arg(7).arg(7));
+        QCOMPARE(progress.last(),
+                 localizedMiscString(QStringLiteral("getFileDataInProgressMessage")).arg(nameInactive) +
+                     QLatin1Char('\n') +
+                     localizedMiscString(QStringLiteral("documentsInProgressCountedMessage")).arg(7).arg(7));
 
         // The next list of the same connection: what is stored or marked is not fetched again (the status
         // report and the camt.054 leave nothing to recognise them by), the counter goes on.
@@ -495,7 +532,8 @@ private slots:
         QVERIFY(runList());
         QCOMPARE(fetchedNames(), (QStringList{nameReport, nameNotice, nameLater}));
         progress = sheet_.argumentsOf(QStringLiteral("updateGetBalancesInProgressWithMessage"));
-        QVERIFY2(progress.last().endsWith(localizedMiscString(QStringLiteral("documentsInProgressCountedMessage")).arg(10).arg(3)),
+        QVERIFY2(progress.last().endsWith(
+                     localizedMiscString(QStringLiteral("documentsInProgressCountedMessage")).arg(10).arg(3)),
                  qPrintable(progress.last()));
         QCOMPARE(ZVNISOManager::pain002Manager().msgIdsDateStamped().size(), reportsBefore + 1);
         QVERIFY(store().eDocumentForUniqueID(nameLater));
@@ -508,7 +546,9 @@ private slots:
         newConnector(false);
         sheet_.upload = true;
         QVERIFY(runList());
-        QCOMPARE(formsOf(QStringLiteral("onl_kdl_file.sw_file_list_get")).first().queryItemValue(QStringLiteral("p_file_type")),
+        QCOMPARE(formsOf(QStringLiteral("onl_kdl_file.sw_file_list_get"))
+                     .first()
+                     .queryItemValue(QStringLiteral("p_file_type")),
                  QStringLiteral("0011000000"));
         QVERIFY(sheet_.called(QStringLiteral("displayAccountsBalances")));
         QVERIFY(!sheet_.called(QStringLiteral("goPaneLoginAndPassword")));
@@ -526,25 +566,36 @@ private slots:
         const QJsonObject oneFile{{QStringLiteral("files"), QJsonArray{pff_entry(name, 8, 2)}}};
         const QString postprocessing = localizedMiscString(QStringLiteral("mt940FilePostprocessingError"));
         QTest::newRow("list refused with a message")
-            << listRoute({QJsonObject{{QStringLiteral("error"), 9001}, {QStringLiteral("errorMsg"), QStringLiteral("Sitzung abgelaufen &amp; beendet")}}})
-            << QJsonObject() << QStringLiteral("Sitzung abgelaufen & beendet") << QStringLiteral("Sitzung abgelaufen & beendet") << QString();
+            << listRoute({QJsonObject{
+                   {QStringLiteral("error"), 9001},
+                   {QStringLiteral("errorMsg"), QStringLiteral("Sitzung abgelaufen &amp; beendet")}}})
+            << QJsonObject() << QStringLiteral("Sitzung abgelaufen & beendet")
+            << QStringLiteral("Sitzung abgelaufen & beendet") << QString();
         QTest::newRow("list without error number")
             << listRoute({QJsonObject{{QStringLiteral("raw"), QString()}}}) << QJsonObject()
-            << QStringLiteral("Error message is missing") << QStringLiteral("Error message is missing") << QString();
+            << QStringLiteral("Error message is missing") << QStringLiteral("Error message is missing")
+            << QString();
         QTest::newRow("list answered with status 500")
-            << QJsonObject{{QStringLiteral("path"), zvtest::PFTestBank::routePath(QStringLiteral("onl_kdl_file.sw_file_list_get"))},
-                           {QStringLiteral("status"), 500}, {QStringLiteral("body"), QStringLiteral("down")}}
-            << QJsonObject() << ZVNHttpStatusTexts::localizedStringForStatusCode(500) << QString() << QString();
+            << QJsonObject{{QStringLiteral("path"),
+                            zvtest::PFTestBank::routePath(QStringLiteral("onl_kdl_file.sw_file_list_get"))},
+                           {QStringLiteral("status"), 500},
+                           {QStringLiteral("body"), QStringLiteral("down")}}
+            << QJsonObject() << ZVNHttpStatusTexts::localizedStringForStatusCode(500) << QString()
+            << QString();
         QTest::newRow("download without file, with the bank's message")
             << listRoute({oneFile})
-            << QJsonObject{{QStringLiteral("error"), 17}, {QStringLiteral("errorMsg"), QStringLiteral("Datei gesperrt")}, {QStringLiteral("noFile"), true}}
+            << QJsonObject{{QStringLiteral("error"), 17},
+                           {QStringLiteral("errorMsg"), QStringLiteral("Datei gesperrt")},
+                           {QStringLiteral("noFile"), true}}
             << postprocessing << QStringLiteral("Datei gesperrt") << QStringLiteral("No file path found");
         QTest::newRow("empty download answer")
-            << listRoute({oneFile}) << QJsonObject{{QStringLiteral("raw"), QString()}} << postprocessing << QString()
-            << QStringLiteral("No file path found");
+            << listRoute({oneFile}) << QJsonObject{{QStringLiteral("raw"), QString()}} << postprocessing
+            << QString() << QStringLiteral("No file path found");
         QTest::newRow("download with file and an error number")
             << listRoute({oneFile})
-            << QJsonObject{{QStringLiteral("error"), 12}, {QStringLiteral("errorMsg"), QStringLiteral("Nicht erlaubt")}, {QStringLiteral("base64"), QStringLiteral("PERvY3VtZW50Lz4=")}}
+            << QJsonObject{{QStringLiteral("error"), 12},
+                           {QStringLiteral("errorMsg"), QStringLiteral("Nicht erlaubt")},
+                           {QStringLiteral("base64"), QStringLiteral("PERvY3VtZW50Lz4=")}}
             << QStringLiteral("Nicht erlaubt") << QStringLiteral("Nicht erlaubt") << QString();
     }
     void errorAnswers()
@@ -563,7 +614,9 @@ private slots:
         QVERIFY2(sheet_.alerts.first().text.contains(alertText), qPrintable(sheet_.alerts.first().text));
         QVERIFY(sheet_.called(QStringLiteral("goPaneLoginAndPassword")));
         QVERIFY(!sheet_.called(QStringLiteral("displayAccountsBalances")));
-        QVERIFY(QTest::qWaitFor([this] { return run_.logText().contains(localizedMiscString(QStringLiteral("logType4"))); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [this] { return run_.logText().contains(localizedMiscString(QStringLiteral("logType4"))); },
+            5000));
         if (!logged.isEmpty())
             QVERIFY2(run_.logText().contains(logged), qPrintable(run_.logText()));
         QCOMPARE(connector_->mt940Failures(), failure.isEmpty() ? QSet<QString>() : QSet<QString>{failure});
@@ -576,7 +629,9 @@ private slots:
         const QString name = QStringLiteral("camt053_") + pff_ibanA + QStringLiteral("_9.xml");
         QJsonObject dropped = downloadRoute({});
         dropped.insert(QStringLiteral("drop"), true);
-        QVERIFY(peer_.setRoutes({listRoute({QJsonObject{{QStringLiteral("files"), QJsonArray{pff_entry(name, 8, 2)}}}}), dropped}));
+        QVERIFY(peer_.setRoutes(
+            {listRoute({QJsonObject{{QStringLiteral("files"), QJsonArray{pff_entry(name, 8, 2)}}}}),
+             dropped}));
         newConnector(true);
         QVERIFY(runList());
         QVERIFY(QTest::qWaitFor([this] { return !sheet_.alerts.isEmpty(); }, 5000));
@@ -616,14 +671,17 @@ private slots:
         const QString name = QStringLiteral("pkg_20240131.tar.gz");
         PFResponseParser parser(pff_downloadAnswer(package), PFResponseParser::mt940DownloadFileResponse());
         QVERIFY(parser.parse());
-        connector_->dealMT940DownloadFileResponseWithParserFileDictionary(parser, pff_entry(name, 4, 2).toVariantMap());
+        connector_->dealMT940DownloadFileResponseWithParserFileDictionary(
+            parser, pff_entry(name, 4, 2).toVariantMap());
 
         const QStringList filed = pff_filesBelow(downloadsFolderPath() + QStringLiteral("/PF"));
         if (good) {
             const QString folder = pff_ibanB + QStringLiteral("/20240131-pkg_20240131");
-            QCOMPARE(filed, (QStringList{folder + QStringLiteral("/digitalSignature.xml"), folder + QStringLiteral("/statement.xml")}));
+            QCOMPARE(filed, (QStringList{folder + QStringLiteral("/digitalSignature.xml"),
+                                         folder + QStringLiteral("/statement.xml")}));
             QCOMPARE(connector_->mt940Successes(),
-                     QSet<QString>{downloadsFolderPath() + QStringLiteral("/PF/") + folder + QStringLiteral("/statement.xml")});
+                     QSet<QString>{downloadsFolderPath() + QStringLiteral("/PF/") + folder +
+                                   QStringLiteral("/statement.xml")});
             QVERIFY(sheet_.called(QStringLiteral("displayAccountsBalances")));
             // The stored package is recognised by its name in the next list.
             QVERIFY(connector_->alreadyDownloadedFiles().contains(name));
@@ -633,7 +691,8 @@ private slots:
             QVERIFY(sheet_.called(QStringLiteral("goPaneLoginAndPassword")));
             QVERIFY(QTest::qWaitFor([this] { return !sheet_.alerts.isEmpty(); }, 5000));
             QCOMPARE(sheet_.alerts.first().title, localizedAlertString(QStringLiteral("58a")));
-            QVERIFY(sheet_.alerts.first().text.contains(localizedMiscString(QStringLiteral("mt940FilePostprocessingError"))));
+            QVERIFY(sheet_.alerts.first().text.contains(
+                localizedMiscString(QStringLiteral("mt940FilePostprocessingError"))));
         }
         // Nothing of the package is left in the private folder, nor beside it.
         QCOMPARE(pff_filesBelow(privateFolder), QStringList());
@@ -675,17 +734,27 @@ private slots:
     {
         QCOMPARE(zvtest::PFTestBank::eDocumentsTypeInFileName(QStringLiteral("Rep_x.pdf")), 3);
         QCOMPARE(zvtest::PFTestBank::eDocumentsTypeInFileName(QStringLiteral("rep")), 0);
-        QCOMPARE(zvtest::PFTestBank::dateInEDocumentsFileName(QStringLiteral("rep_20240305_x.pdf")).date(), QDate(2024, 3, 5));
-        QCOMPARE(zvtest::PFTestBank::dateInEDocumentsFileName(QStringLiteral("a_b_c_d_e_20240229.pdf")).date(), QDate(2024, 2, 29));
+        QCOMPARE(zvtest::PFTestBank::dateInEDocumentsFileName(QStringLiteral("rep_20240305_x.pdf")).date(),
+                 QDate(2024, 3, 5));
+        QCOMPARE(
+            zvtest::PFTestBank::dateInEDocumentsFileName(QStringLiteral("a_b_c_d_e_20240229.pdf")).date(),
+            QDate(2024, 2, 29));
         QVERIFY(!zvtest::PFTestBank::dateInEDocumentsFileName(QStringLiteral("a_20240305.pdf")).isValid());
-        QCOMPARE(zvtest::PFTestBank::uniqueIDFromBankInEDocumentsFileName(QStringLiteral("rep_1.pdf")), QStringLiteral("rep_1"));
-        QCOMPARE(zvtest::PFTestBank::uniqueIDFromBankInEDocumentsFileName(QStringLiteral("rep_1")), QStringLiteral("???"));
-        QCOMPARE(zvtest::PFTestBank::ibanInEDocumentsFileName(QStringLiteral("rep_") + pff_ibanB + QStringLiteral("_1.pdf")), pff_ibanB);
-        QCOMPARE(zvtest::PFTestBank::eDocumentDateWithString(QStringLiteral("05.03.2024 10:11:12")).date(), QDate(2024, 3, 5));
+        QCOMPARE(zvtest::PFTestBank::uniqueIDFromBankInEDocumentsFileName(QStringLiteral("rep_1.pdf")),
+                 QStringLiteral("rep_1"));
+        QCOMPARE(zvtest::PFTestBank::uniqueIDFromBankInEDocumentsFileName(QStringLiteral("rep_1")),
+                 QStringLiteral("???"));
+        QCOMPARE(zvtest::PFTestBank::ibanInEDocumentsFileName(QStringLiteral("rep_") + pff_ibanB +
+                                                              QStringLiteral("_1.pdf")),
+                 pff_ibanB);
+        QCOMPARE(zvtest::PFTestBank::eDocumentDateWithString(QStringLiteral("05.03.2024 10:11:12")).date(),
+                 QDate(2024, 3, 5));
         QVERIFY(!zvtest::PFTestBank::eDocumentDateWithString(QStringLiteral("05.03.2024")).isValid());
-        QCOMPARE(zvtest::PFTestBank::pathByRemovingPathExtensions(QStringLiteral("/a/b.c/pkg.tar.gz")), QStringLiteral("/a/b.c/pkg"));
-        const QList<QPair<QString, int>> types{{QStringLiteral("0"), 0}, {QStringLiteral("1"), 1}, {QStringLiteral("2"), 3},
-                                               {QStringLiteral("3"), 1}, {QStringLiteral("4"), 2}, {QStringLiteral("5"), 3},
+        QCOMPARE(zvtest::PFTestBank::pathByRemovingPathExtensions(QStringLiteral("/a/b.c/pkg.tar.gz")),
+                 QStringLiteral("/a/b.c/pkg"));
+        const QList<QPair<QString, int>> types{{QStringLiteral("0"), 0}, {QStringLiteral("1"), 1},
+                                               {QStringLiteral("2"), 3}, {QStringLiteral("3"), 1},
+                                               {QStringLiteral("4"), 2}, {QStringLiteral("5"), 3},
                                                {QStringLiteral("9"), 0}, {QStringLiteral("x"), 0}};
         for (const auto& [type, kind] : types)
             QCOMPARE(zvtest::PFTestBank::eDocumentTypeForFileType(type), kind);

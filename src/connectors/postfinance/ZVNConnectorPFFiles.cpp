@@ -38,6 +38,11 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <dirent.h>
+#include <functional>
+#include <sys/stat.h>
+#include <vector>
+
 namespace {
 
 // Bank-log types of the downloads.
@@ -149,6 +154,41 @@ bool pff_copyFolder(const QString& source, const QString& target, QString* error
         }
     }
     return true;
+}
+
+// Every file below the folder (links not followed, nothing hidden at the top), handed over with the name of
+// the folder that holds it. The stored-names walk runs once per list over thousands of files: the folder is
+// read by the system's own listing, with a status asked only where the listing does not tell the kind.
+void pff_walkFiles(const QString& root, const std::function<void(const QString&, const QString&)>& found)
+{
+    std::vector<QByteArray> folders{QFile::encodeName(root)};
+    while (!folders.empty()) {
+        const QByteArray folder = folders.back();
+        folders.pop_back();
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir)
+            continue;
+        const bool top = folder.size() == QFile::encodeName(root).size();
+        const QString folderName = QFile::decodeName(folder.mid(folder.lastIndexOf('/') + 1));
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == ".." || (top && name.startsWith('.')))
+                continue;
+            const QByteArray path = folder + '/' + name;
+            unsigned char kind = entry->d_type;
+            if (kind == DT_UNKNOWN) {
+                struct stat status = {};
+                if (::lstat(path.constData(), &status) != 0)
+                    continue;
+                kind = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
+            }
+            if (kind == DT_DIR)
+                folders.push_back(path);
+            else if (kind == DT_REG)
+                found(folderName, QFile::decodeName(name));
+        }
+        ::closedir(dir);
+    }
 }
 
 // The XML files below a folder, by path, that are not hidden and not the signature at the top.
@@ -285,35 +325,21 @@ QVariantList ZVNConnectorPF::notDownloadedFilesInList(const QVariantList& files)
 QStringList ZVNConnectorPF::alreadyDownloadedFiles() const
 {
     QStringList names;
-    const QString downloads = downloadsFolderPath() + QStringLiteral("/PF");
-    const QDir downloadsRoot(downloads);
-    QDirIterator statements(downloads, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                            QDirIterator::Subdirectories);
-    while (statements.hasNext()) {
-        const QString path = statements.next();
-        if (downloadsRoot.relativeFilePath(path).startsWith(QLatin1Char('.')))
-            continue;
-        const QFileInfo info(path);
-        if (info.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
-            continue;
-        const QString name = info.fileName();
-        names << pff_withoutDatePrefix(name);
-        // A package's statement lies in a folder named by its day and the package's name.
-        if (name.toLower() != pff_signatureName) {
-            const QString folder = info.dir().dirName();
-            if (folder.size() >= 10)
-                names << folder.mid(9) + QStringLiteral(".tar.gz");
-        }
-    }
+    pff_walkFiles(downloadsFolderPath() + QStringLiteral("/PF"),
+                  [&names](const QString& folder, const QString& name) {
+                      if (!name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+                          return;
+                      names << pff_withoutDatePrefix(name);
+                      // A package's statement lies in a folder named by its day and the package's name.
+                      if (name.compare(pff_signatureName, Qt::CaseInsensitive) != 0 && folder.size() >= 10)
+                          names << folder.mid(9) + QStringLiteral(".tar.gz");
+                  });
     const QString eDocuments = eDocumentsFolderPath();
     if (!eDocuments.isNull()) {
-        QDirIterator documents(eDocuments + QStringLiteral("/PF"), QDir::Files | QDir::NoSymLinks,
-                               QDirIterator::Subdirectories);
-        while (documents.hasNext()) {
-            const QFileInfo info(documents.next());
-            if (info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
-                names << info.fileName();
-        }
+        pff_walkFiles(eDocuments + QStringLiteral("/PF"), [&names](const QString&, const QString& name) {
+            if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+                names << name;
+        });
     }
     return names;
 }
@@ -435,10 +461,11 @@ void ZVNConnectorPF::dealMT940DownloadFileResponse(const HttpResponse& response)
     if (!parser.parse()) {
         // What the bank said instead of the file is kept where the user can read it later.
         if (!parser.errorMessage().isEmpty() || parser.errorCode() > 0)
-            logBankMessageOfType(QStringLiteral("%1\n%2 (%3)")
-                                     .arg(pff_printable(pff_text(file, pff_fileName)), pff_bankMessage(parser))
-                                     .arg(parser.errorCode()),
-                                 pff_logFailed);
+            logBankMessageOfType(
+                QStringLiteral("%1\n%2 (%3)")
+                    .arg(pff_printable(pff_text(file, pff_fileName)), pff_bankMessage(parser))
+                    .arg(parser.errorCode()),
+                pff_logFailed);
         notifyFailureForPath(QStringLiteral("No file path found"));
         return;
     }
@@ -481,7 +508,8 @@ QString ZVNConnectorPF::renamedCAMTFileForDocumentData(const QString& fileName, 
     const std::optional<XmlDocument> document = XmlDocument::parse(data);
     if (!document)
         return fileName;
-    const QDateTime created = ZVNISO20022Parser::dateWithISOString(document->firstText(QStringLiteral("//GrpHdr/CreDtTm")));
+    const QDateTime created =
+        ZVNISO20022Parser::dateWithISOString(document->firstText(QStringLiteral("//GrpHdr/CreDtTm")));
     if (!created.isValid())
         return fileName;
     // The day as the message writes it, whatever the local zone.
@@ -489,7 +517,7 @@ QString ZVNConnectorPF::renamedCAMTFileForDocumentData(const QString& fileName, 
 }
 
 void ZVNConnectorPF::dealCAMT053DownloadFileResponseWithParserFileDictionary(const PFResponseParser& parser,
-                                                                            const QVariantMap& file)
+                                                                             const QVariantMap& file)
 {
     const QString name = renamedCAMTFileForDocumentData(pff_text(file, pff_fileName), parser.fileData());
     ZVNError error;
@@ -510,14 +538,15 @@ void ZVNConnectorPF::dealCAMT053DownloadFileResponseWithParserFileDictionary(con
 }
 
 void ZVNConnectorPF::dealPAIN002DownloadFileResponseWithParserFileDictionary(const PFResponseParser& parser,
-                                                                            const QVariantMap& file)
+                                                                             const QVariantMap& file)
 {
     const QString name = pff_text(file, pff_fileName);
     ZVNError error;
     const std::shared_ptr<ZVNISOManager> manager = isoManager();
     if (!manager || !manager->addIsoDataNamedGetError(parser.fileData(), name, &error)) {
         // A report that could not be applied leaves the payments as they were: the user learns why.
-        logBankMessageOfType(name + QLatin1Char('\n') + (error.isNull() ? QString() : error.localizedDescription()),
+        logBankMessageOfType(name + QLatin1Char('\n') +
+                                 (error.isNull() ? QString() : error.localizedDescription()),
                              pff_logFailed);
     }
     downloadFiles();
@@ -553,7 +582,7 @@ QDateTime ZVNConnectorPF::eDocumentDateWithString(const QString& text)
 }
 
 void ZVNConnectorPF::dealEDocumentDownloadFileResponseWithParserFileDictionary(const PFResponseParser& parser,
-                                                                              const QVariantMap& file)
+                                                                               const QVariantMap& file)
 {
     const QString name = pff_text(file, pff_fileName);
     const QByteArray pdf = parser.fileData();
@@ -564,7 +593,8 @@ void ZVNConnectorPF::dealEDocumentDownloadFileResponseWithParserFileDictionary(c
         if (!privateTemporaryDirectoryPath().isNull() && copy.open() && copy.write(pdf) == pdf.size() &&
             copy.flush())
             account = pff_compactIBAN(ZVNEDocumentRulesPF::rules().ibanInEDocumentsPdfAtPath(
-                copy.fileName(), "-[ZVNConnectorPF dealEDocumentDownloadFileResponseWithParser:fileDictionary:]"));
+                copy.fileName(),
+                "-[ZVNConnectorPF dealEDocumentDownloadFileResponseWithParser:fileDictionary:]"));
     }
     ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
     if (!account.isEmpty() && !eDocumentsAccountFolderPath(bank(), account).isNull() &&
@@ -578,8 +608,9 @@ void ZVNConnectorPF::dealEDocumentDownloadFileResponseWithParserFileDictionary(c
             document->setUniqueIDFromBank(name);
             document->setDate(eDocumentDateWithString(pff_text(file, pff_creationDate)));
             if (!store.addEDocumentPdfData(document, pdf))
-                logBankMessageOfType(localizedMiscString(QStringLiteral("pfDocumentNotFiledMessage")).arg(name),
-                                     pff_logFailed);
+                logBankMessageOfType(
+                    localizedMiscString(QStringLiteral("pfDocumentNotFiledMessage")).arg(name),
+                    pff_logFailed);
         } else {
             store.toEDocumentsNotToDownloadAddIBANForBankID(account, name);
         }
@@ -649,7 +680,7 @@ bool ZVNConnectorPF::unTarFileGetXMLPaths(const QString& path, QStringList* xmlP
 }
 
 void ZVNConnectorPF::dealMT940DownloadFileResponseWithParserFileDictionary(const PFResponseParser& parser,
-                                                                          const QVariantMap& file)
+                                                                           const QVariantMap& file)
 {
     const QString name = pff_text(file, pff_fileName);
     // Everything of the package stays in a folder of the connection's own, removed when the handler ends.
@@ -693,11 +724,12 @@ void ZVNConnectorPF::dealMT940DownloadFileResponseWithParserFileDictionary(const
             // is ever seen in the downloads.
             const QString copy = work->filePath(QStringLiteral("copy-%1").arg(++copies));
             QString reason;
-            const QString copiedXml = target + QLatin1Char('/') + QDir(xmlInfo.absolutePath()).relativeFilePath(xmlPath);
+            const QString copiedXml =
+                target + QLatin1Char('/') + QDir(xmlInfo.absolutePath()).relativeFilePath(xmlPath);
             const bool copied =
                 pff_copyFolder(xmlInfo.absolutePath(), copy, &reason) &&
-                deleteAllXmlsInDirectoryButFile(copy, copy + QLatin1Char('/') +
-                                                          QDir(xmlInfo.absolutePath()).relativeFilePath(xmlPath)) &&
+                deleteAllXmlsInDirectoryButFile(
+                    copy, copy + QLatin1Char('/') + QDir(xmlInfo.absolutePath()).relativeFilePath(xmlPath)) &&
                 QDir().rename(copy, target);
             if (!copied) {
                 QDir(copy).removeRecursively();
@@ -748,9 +780,9 @@ void ZVNConnectorPF::notifyFailureForPath(const QString& path)
 {
     if (!path.isEmpty()) {
         toMT940DowloadsSuccessesAndFailuresAddPath(path, false);
-        displayMessageForInfo(
-            {{QStringLiteral("type"), QStringLiteral("ZVNFileDownloadError")},
-             {QStringLiteral("message"), localizedMiscString(QStringLiteral("mt940FilePostprocessingError"))}});
+        displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNFileDownloadError")},
+                               {QStringLiteral("message"),
+                                localizedMiscString(QStringLiteral("mt940FilePostprocessingError"))}});
     }
     logoff();
     if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
@@ -769,7 +801,8 @@ void ZVNConnectorPF::endFilesDownload()
         logoff();
 }
 
-// --- E-document file names ----------------------------------------------------------------------------------
+// --- E-document file names
+// ----------------------------------------------------------------------------------
 
 QString ZVNConnectorPF::ibanInEDocumentsFileName(const QString& fileName)
 {
@@ -796,7 +829,8 @@ QDateTime ZVNConnectorPF::dateInString(const QString& text)
 
 int ZVNConnectorPF::eDocumentsTypeInFileName(const QString& fileName)
 {
-    return fileName.size() < 4 ? int(ZVNEDocumentRules::Other) : ZVNEDocumentRulesPF::typeInFileName(fileName);
+    return fileName.size() < 4 ? int(ZVNEDocumentRules::Other)
+                               : ZVNEDocumentRulesPF::typeInFileName(fileName);
 }
 
 QString ZVNConnectorPF::uniqueIDFromBankInEDocumentsFileName(const QString& fileName)
