@@ -7,6 +7,7 @@
 // of the stored names alone).
 //
 // Run: scripts/bench PFFiles (or build-bench/benches/bench_PFFiles).
+#include "AppAccountRules.h"
 #include "BenchMain.h"
 #include "connectors/postfinance/ZVNConnectorPF.h"
 #include "database/ZVNSharedMyAccountsManager.h"
@@ -29,20 +30,6 @@ constexpr int kStoredFiles = 10000;
 constexpr int kListEntries = 1000;
 constexpr int kAccounts = 10;
 const QString pfBenchContract = QStringLiteral("87654321");
-
-class PFBenchAccountRules : public AccountRulesProvider
-{
-public:
-    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-    QString ibanForPostalAccount(const QString& account) const override
-    {
-        return ::ibanForPostalAccount(account);
-    }
-    QString bankShortForIBAN(const QString& iban) const override
-    {
-        return MyAccountBankTables::bankShortForIBAN(iban);
-    }
-};
 
 // A PostFinance IBAN (clearing 9000) with its check digits.
 QString pfBenchIban(int account)
@@ -165,7 +152,7 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     qputenv("ZOLVAN_ROOT", QFile::encodeName(root.path()));
     QCoreApplication app(argc, argv);
-    PFBenchAccountRules rules;
+    zvtest::AppAccountRules rules;
     AccountRulesProvider::install(&rules);
     const int result = runBenchmarksAsTheApplicationStarts(argc, argv);
     AccountRulesProvider::install(nullptr);

@@ -3,6 +3,7 @@
 // filed (camt.053 statements by their creation day in the account's download folder, status reports
 // applied, PDFs into the e-documents store), what the bank's error answers give, and the package handler
 // with good and hostile archives.
+#include "AppAccountRules.h"
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsOwnAccounts.h"
 #include "ConnectorsPeerRun.h"
@@ -10,6 +11,7 @@
 #include "PFTestBank.h"
 #include "PdfTestFiles.h"
 #include "StatementTexts.h"
+#include "TarTestFiles.h"
 #include "TestMain.h"
 #include "connection/ZVNHttpStatusTexts.h"
 #include "connectors/postfinance/PFResponseParser.h"
@@ -49,20 +51,6 @@ const QString pff_ibanOther = QStringLiteral("CH7709000000800111117");
 // The postal accounts of B and of the other contract's account.
 const QString pff_postalB = QStringLiteral("30-12345-4");
 const QString pff_postalOther = QStringLiteral("80-11111-7");
-
-class pff_Rules : public AccountRulesProvider
-{
-public:
-    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-    QString ibanForPostalAccount(const QString& account) const override
-    {
-        return ::ibanForPostalAccount(account);
-    }
-    QString bankShortForIBAN(const QString& iban) const override
-    {
-        return MyAccountBankTables::bankShortForIBAN(iban);
-    }
-};
 
 // A sheet that only fetches balances, or one that uploads after them.
 class pff_Sheet : public zvtest::ConnectorSheetRecorder
@@ -122,39 +110,6 @@ QByteArray pff_pdfNaming(const QString& iban)
     }});
 }
 
-// A tar of the members (name -> bytes), each a regular file, or a header alone that states `size`.
-QByteArray pff_tarHeader(const QByteArray& name, qint64 size)
-{
-    QByteArray header(512, '\0');
-    auto put = [&](int offset, const QByteArray& value) { header.replace(offset, value.size(), value); };
-    put(0, name);
-    put(100, "0000644");
-    put(108, "0000000");
-    put(116, "0000000");
-    put(124, QByteArray::number(size, 8).rightJustified(11, '0'));
-    put(136, "00000000000");
-    put(148, "        ");
-    put(156, "0");
-    put(257, QByteArray("ustar\0"
-                        "00",
-                        8));
-    int sum = 0;
-    for (char c : header)
-        sum += uchar(c);
-    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
-    return header;
-}
-
-QByteArray pff_tar(const QList<QPair<QByteArray, QByteArray>>& members)
-{
-    QByteArray tar;
-    for (const auto& [name, data] : members) {
-        tar += pff_tarHeader(name, data.size()) + data;
-        tar += QByteArray((512 - data.size() % 512) % 512, '\0');
-    }
-    return tar + QByteArray(1024, '\0');
-}
-
 QByteArray pff_gzip(const QByteArray& data)
 {
     QTemporaryDir folder;
@@ -188,7 +143,7 @@ class TestPFFiles : public QObject
     Q_OBJECT
 
     zvtest::HttpsPeer peer_;
-    pff_Rules rules_;
+    zvtest::AppAccountRules rules_;
     pff_Sheet sheet_;
     zvtest::ConnectorsPeerRun run_;
     std::unique_ptr<zvtest::PFTestBank> connector_;
@@ -652,13 +607,15 @@ private slots:
                                          .replace("CH12 0900 0000 1234 5678 9", "CH50 0900 0000 3001 2345 4");
         const QByteArray signature = "<Signature/>";
         QTest::newRow("statement with signature")
-            << pff_gzip(pff_tar({{"statement.xml", statement}, {"digitalSignature.xml", signature}})) << true;
+            << pff_gzip(tartest::archive({{"statement.xml", statement}, {"digitalSignature.xml", signature}}))
+            << true;
         QTest::newRow("member climbing out")
-            << pff_gzip(pff_tar({{"statement.xml", statement}, {"../../evil.xml", statement}})) << false;
+            << pff_gzip(tartest::archive({{"statement.xml", statement}, {"../../evil.xml", statement}}))
+            << false;
         QTest::newRow("member beyond the size limit")
-            << pff_gzip(pff_tarHeader("big.xml", qint64(2) << 30) + QByteArray(1024, '\0')) << false;
+            << pff_gzip(tartest::header("big.xml", qint64(2) << 30) + QByteArray(1024, '\0')) << false;
         QTest::newRow("no archive") << QByteArray("<IC/>") << false;
-        QTest::newRow("no XML inside") << pff_gzip(pff_tar({{"readme.txt", "x"}})) << false;
+        QTest::newRow("no XML inside") << pff_gzip(tartest::archive({{"readme.txt", "x"}})) << false;
     }
     void packageHandler()
     {
@@ -709,7 +666,7 @@ private slots:
         const QString noticePath = fixture(QStringLiteral("notice.xml"), notice);
         const bool renders = !ZVNXML2PDF::pdfDataFromXMLPath(noticePath).isEmpty();
         newConnector(true);
-        PFResponseParser parser(pff_downloadAnswer(pff_gzip(pff_tar({{"notice.xml", notice}}))),
+        PFResponseParser parser(pff_downloadAnswer(pff_gzip(tartest::archive({{"notice.xml", notice}}))),
                                 PFResponseParser::mt940DownloadFileResponse());
         QVERIFY(parser.parse());
         connector_->dealMT940DownloadFileResponseWithParserFileDictionary(

@@ -68,18 +68,19 @@ def _note(state, kind, form):
     state.setdefault("pfFilesSeen", []).append({"kind": kind, "form": form})
 
 
-def _session_refused(route, form):
+def _begin(request, state, kind):
+    """The form, the route and, for a session the bank does not know, its refusal (else None)."""
+    form = _form(request)
+    _note(state, kind, form)
+    route = request.get("route") or {}
     wanted = route.get("session")
     if wanted is None or form.get("p_sess_id") == wanted:
-        return None
-    return _answer(_header({"error": 9001, "errorMsg": "Session expired"}))
+        return form, route, None
+    return form, route, _answer(_header({"error": 9001, "errorMsg": "Session expired"}))
 
 
 def file_list(request, state):
-    form = _form(request)
-    _note(state, "list", form)
-    route = request.get("route") or {}
-    refused = _session_refused(route, form)
+    form, route, refused = _begin(request, state, "list")
     if refused is not None:
         return refused
     lists = route.get("lists") or [{"files": []}]
@@ -99,10 +100,7 @@ def file_list(request, state):
 
 
 def download(request, state):
-    form = _form(request)
-    _note(state, "download", form)
-    route = request.get("route") or {}
-    refused = _session_refused(route, form)
+    form, route, refused = _begin(request, state, "download")
     if refused is not None:
         return refused
     files = route.get("files") or {}

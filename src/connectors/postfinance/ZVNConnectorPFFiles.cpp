@@ -67,17 +67,6 @@ const QString pff_creationDate = QStringLiteral("ERSTELLDATUM");
 const QString pff_missingMessage = QStringLiteral("Error message is missing");
 const QString pff_signatureName = QStringLiteral("digitalsignature.xml");
 
-// A package holds a handful of small XML files: anything far beyond is refused whole.
-Archive::Limits pff_packageLimits()
-{
-    Archive::Limits limits;
-    limits.maxMemberSize = qint64(64) << 20;
-    limits.maxTotalSize = qint64(256) << 20;
-    limits.maxMembers = 2000;
-    limits.maxDepth = 8;
-    return limits;
-}
-
 int pff_number(const QVariantMap& file, const QString& key)
 {
     return file.value(key).toString().trimmed().toInt();
@@ -116,6 +105,16 @@ QString pff_bankMessage(const PFResponseParser& parser)
 {
     const QString message = parser.errorMessage();
     return message.isEmpty() ? pff_missingMessage : message;
+}
+
+// An exchange or a bank's refusal stops the downloads: the message, then the login pane (the sheet decides
+// there about the session).
+void pff_stopDownloads(ZVNConnectorPF& connector, const QString& message)
+{
+    connector.displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNFileDownloadError")},
+                                     {QStringLiteral("message"), message}});
+    if (ZVNConnectorSheet* sheet = connector.connectorDelegatesManager())
+        sheet->goPaneLoginAndPassword();
 }
 
 // A text for the bank log that shows a name from outside without its control characters.
@@ -253,20 +252,14 @@ void ZVNConnectorPF::mt940GetFileListRequest()
 
 void ZVNConnectorPF::dealMT940GetFilesListResponse(const HttpResponse& response)
 {
-    const auto stop = [this](const QString& message) {
-        displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNFileDownloadError")},
-                               {QStringLiteral("message"), message}});
-        if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
-            sheet->goPaneLoginAndPassword();
-    };
     if (const QString failure = exchangeFailureText(response); !failure.isNull()) {
-        stop(failure);
+        pff_stopDownloads(*this, failure);
         return;
     }
     PFResponseParser parser(response.body, PFResponseParser::mt940GetFilesListResponse());
     parser.parse();
     if (parser.errorCode() != 0) {
-        stop(pff_bankMessage(parser));
+        pff_stopDownloads(*this, pff_bankMessage(parser));
         return;
     }
 
@@ -446,14 +439,8 @@ void ZVNConnectorPF::downloadFileData()
 
 void ZVNConnectorPF::dealMT940DownloadFileResponse(const HttpResponse& response)
 {
-    const auto stop = [this](const QString& message) {
-        displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNFileDownloadError")},
-                               {QStringLiteral("message"), message}});
-        if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
-            sheet->goPaneLoginAndPassword();
-    };
     if (const QString failure = exchangeFailureText(response); !failure.isNull()) {
-        stop(failure);
+        pff_stopDownloads(*this, failure);
         return;
     }
     const QVariantMap file = currentFileDownload_;
@@ -470,7 +457,7 @@ void ZVNConnectorPF::dealMT940DownloadFileResponse(const HttpResponse& response)
         return;
     }
     if (parser.errorCode() != 0) {
-        stop(pff_bankMessage(parser));
+        pff_stopDownloads(*this, pff_bankMessage(parser));
         return;
     }
     switch (pff_number(file, pff_fileFormat)) {
@@ -656,12 +643,12 @@ bool ZVNConnectorPF::deleteAllXmlsInDirectoryButFile(const QString& directory, c
 
 bool ZVNConnectorPF::unTarFileGetXMLPaths(const QString& path, QStringList* xmlPaths)
 {
-    // Unpacked in the folder that holds the package, by our own archive reader with its limits: members
-    // that climb out, links and oversized members refuse the whole package.
+    // Unpacked in the folder that holds the package, by our own archive reader with the limits of a bank's
+    // delivery: members that climb out, links and oversized members refuse the whole package.
     const QString unpackFolder = pathByRemovingPathExtensions(path);
     QString error;
-    const std::optional<QString> extracted =
-        Archive::extractToNewFolder(path, QFileInfo(path).absolutePath(), &error, pff_packageLimits());
+    const std::optional<QString> extracted = Archive::extractToNewFolder(
+        path, QFileInfo(path).absolutePath(), &error, ZVNISOManager::defaultArchiveLimits());
     const bool removed = QFile::remove(path);
     if (!extracted) {
         logBankMessageOfType(QFileInfo(path).fileName() + QLatin1Char('\n') + error, pff_logFailed);
