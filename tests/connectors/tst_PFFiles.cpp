@@ -357,6 +357,22 @@ private slots:
         QCOMPARE(selected, fetched);
     }
 
+    // A name that would climb out of its folder is never asked for; the bank log says which one, readably.
+    void unsafeNameLoggedNotFetched()
+    {
+        const QString climbing = QStringLiteral("../../camt_") + pff_ibanA + QStringLiteral("\x07.xml");
+        QVERIFY(peer_.setRoutes(
+            {listRoute({QJsonObject{{QStringLiteral("files"), QJsonArray{pff_entry(climbing, 8, 2)}}}}),
+             downloadRoute({})}));
+        newConnector(true);
+        QVERIFY(runList());
+        QVERIFY(sheet_.called(QStringLiteral("displayAccountsBalances")));
+        QVERIFY(fetchedNames().isEmpty());
+        const QString logged = localizedMiscString(QStringLiteral("pfFileNameRefusedMessage"))
+                                   .arg(QStringLiteral("../../camt_") + pff_ibanA + QStringLiteral("?.xml"));
+        QVERIFY(QTest::qWaitFor([&] { return run_.logText().contains(logged); }, 5000));
+    }
+
     // A document marked not to download for an account (inactive when it came) is left out of later lists.
     void markedNotToDownload()
     {
