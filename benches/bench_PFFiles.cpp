@@ -31,15 +31,10 @@ constexpr int kListEntries = 1000;
 constexpr int kAccounts = 10;
 const QString pfBenchContract = QStringLiteral("87654321");
 
-// A PostFinance IBAN (clearing 9000) with its check digits.
+// A PostFinance IBAN (clearing 9000).
 QString pfBenchIban(int account)
 {
-    const QString bban = QStringLiteral("09000%1").arg(account, 12, 10, QLatin1Char('0'));
-    const QString digits = bban + QStringLiteral("121700");
-    int remainder = 0;
-    for (const QChar c : digits)
-        remainder = (remainder * 10 + c.digitValue()) % 97;
-    return QStringLiteral("CH%1%2").arg(98 - remainder, 2, 10, QLatin1Char('0')).arg(bban);
+    return ibanWithClearingAndAccount(QString::number(account + 1), QStringLiteral("9000"));
 }
 
 QString pfBenchStatementName(int account, int number)
