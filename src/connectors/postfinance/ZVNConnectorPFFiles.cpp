@@ -45,11 +45,8 @@
 
 namespace {
 
-// Bank-log types of the downloads.
-enum : qint64 {
-    pff_logStored = 3,
-    pff_logFailed = 4,
-};
+// Bank-log type of a file not fetched or not filed (a filed statement is logged with type 3 by the base).
+constexpr qint64 pff_logFailed = 4;
 
 // FILE_FORMAT values.
 enum : int {
