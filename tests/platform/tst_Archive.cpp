@@ -1,3 +1,4 @@
+#include "TarTestFiles.h"
 #include "TestMain.h"
 #include "ZeroFilledZip.h"
 #include "platform/Archive.h"
@@ -59,24 +60,7 @@ void writeArchive(const QString& path, bool zip, const QList<Member>& members)
 // A tar whose only member claims 2 GiB but carries no data: only the header is written.
 QByteArray tarHeaderDeclaring(const QByteArray& name, qint64 size)
 {
-    QByteArray header(512, '\0');
-    auto put = [&](int offset, const QByteArray& value) { header.replace(offset, value.size(), value); };
-    put(0, name);
-    put(100, "0000644");
-    put(108, "0000000");
-    put(116, "0000000");
-    put(124, QByteArray::number(size, 8).rightJustified(11, '0'));
-    put(136, "00000000000");
-    put(148, "        ");
-    put(156, "0");
-    put(257, QByteArray("ustar\0"
-                        "00",
-                        8));
-    int sum = 0;
-    for (char c : header)
-        sum += uchar(c);
-    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
-    return header + QByteArray(1024, '\0');
+    return tartest::header(name, size) + QByteArray(1024, '\0');
 }
 
 QStringList filesBelow(const QString& folder)
