@@ -15,9 +15,9 @@
 #include "foundation/PathUtilities.h"
 #include "paymentfiles/ZVNOrdersListSource.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/HttpSession.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -53,7 +53,7 @@ QString ZVNConnectorPF::pathForSavingPain001FileForFormDataNamed(const QByteArra
         return QString();
     const QString uploads = folder + QStringLiteral("/PaymentsUploads");
     const QString plain = plainLastPathComponent(name);
-    if (!QDir().mkpath(uploads) || plain.isNull())
+    if (plain.isNull() || !FileSystem::makePrivateFolder(uploads))
         return QString();
     const QString path = uploads + QLatin1Char('/') + uniqueFileNameInFolder(plain, uploads);
     AtomicFile file(path);

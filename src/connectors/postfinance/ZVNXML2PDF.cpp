@@ -155,11 +155,28 @@ private:
             line(label, value);
             return;
         }
+        // A qualifier (a code or description without text) names the text of the element after it.
         QStringList parts;
+        QString qualifier;
         for (const XmlNode& leaf : leaves) {
-            if (const QString text = xml2pdfElementText(leaf); !text.isEmpty())
-                parts << text;
+            const QString label = xml2pdfLabel(leaf);
+            const QString text = xml2pdfPlain(leaf.text());
+            if (text.isEmpty()) {
+                if (!qualifier.isEmpty())
+                    parts << qualifier;
+                qualifier = label;
+            } else if (label.isEmpty() && !qualifier.isEmpty()) {
+                parts << qualifier + QStringLiteral(": ") + text;
+                qualifier.clear();
+            } else {
+                if (!qualifier.isEmpty())
+                    parts << qualifier;
+                qualifier.clear();
+                parts << xml2pdfElementText(leaf);
+            }
         }
+        if (!qualifier.isEmpty())
+            parts << qualifier;
         if (!parts.isEmpty())
             paragraph(parts.join(QStringLiteral("  ")), text_);
     }
@@ -223,7 +240,10 @@ bool xml2pdfPrint(QTextDocument& document, QPdfWriter& writer)
         const QRectF shown(0, index * page.height(), page.width(), page.height());
         painter.setClipRect(shown);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = shown;
+        // The layout draws every block that touches the clip, edges included: without the margin the
+        // first line of the next page would be written (clipped, but there for every text reader) at the
+        // foot of this one.
+        context.clip = shown.adjusted(0, 0, 0, -0.5);
         document.documentLayout()->draw(&painter, context);
         painter.restore();
     }
