@@ -53,25 +53,28 @@ class TestXML2PDF : public QObject
     QString pdftotext_;
     QString pdfinfo_;
 
-    // The PDF's text as pdftotext reads it in reading order, each run of white space one blank.
-    QString textOf(const QByteArray& pdf)
+    // The PDF as a file of the test's folder; null when it cannot be written.
+    QString written(const QByteArray& pdf)
     {
         const QString path = folder_.filePath(QStringLiteral("notice.pdf"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
             return QString();
-        file.close();
-        return QString::fromUtf8(pdftest::run(pdftotext_, {path, QStringLiteral("-")})).simplified();
+        return path;
+    }
+
+    // The PDF's text as pdftotext reads it in reading order, each run of white space one blank.
+    QString textOf(const QByteArray& pdf)
+    {
+        const QString path = written(pdf);
+        return path.isNull() ? QString()
+                             : QString::fromUtf8(pdftest::run(pdftotext_, {path, QStringLiteral("-")})).simplified();
     }
 
     QString infoOf(const QByteArray& pdf)
     {
-        const QString path = folder_.filePath(QStringLiteral("info.pdf"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
-            return QString();
-        file.close();
-        return QString::fromUtf8(pdftest::run(pdfinfo_, {path}));
+        const QString path = written(pdf);
+        return path.isNull() ? QString() : QString::fromUtf8(pdftest::run(pdfinfo_, {path}));
     }
 
     static int pagesIn(const QString& info)
