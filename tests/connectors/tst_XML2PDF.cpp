@@ -203,6 +203,10 @@ private slots:
         QTest::newRow("empty") << QByteArray("") << QString();
         QTest::newRow("no xml") << QByteArray("%PDF-1.4 BEGIN_FILE") << QString();
         QTest::newRow("other xml") << QByteArray("<Document><AVIS_NOT/></Document>") << QString();
+        QFile fixture(xml2pdfFixture("notice_fees.xml"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray whole = fixture.readAll();
+        QTest::newRow("cut-off notice") << whole.left(whole.indexOf("<FTX>")) << QString();
         QTest::newRow("empty notice") << QByteArray("<IC><AVIS></AVIS></IC>") << QString();
         QTest::newRow("too large") << QByteArray(ZVNXML2PDF::maximumNoticeBytes + 1, ' ') << QString();
     }

@@ -286,6 +286,13 @@ QByteArray ZVNXML2PDF::pdfDataFromXMLData(const QByteArray& data, QString* error
         xml2pdfFail(error, QStringLiteral("The notice is no readable XML: %1").arg(xmlError));
         return QByteArray();
     }
+    if (xml->wasRepaired()) {
+        // A mended notice (cut off, say) would be stored as if it were the bank's whole document.
+        const QList<XmlIssue> issues = xml->issues();
+        xml2pdfFail(error, QStringLiteral("The notice is ill-formed XML: %1")
+                               .arg(issues.isEmpty() ? QString() : issues.first().description()));
+        return QByteArray();
+    }
     if (!qGuiApp) {
         // Text layout needs the font database of a GUI application.
         xml2pdfFail(error, QStringLiteral("No PDF can be made without a GUI application"));
