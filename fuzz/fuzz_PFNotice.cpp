@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static int argc = 1;
     static char name[] = "fuzz_PFNotice";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
+    // Kept to the process's end: a static one would go after Qt's own statics and crash the exit.
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    (void)application;
     return 0;
 }
 
