@@ -202,4 +202,8 @@ private:
     // File list and downloads
     QVariantMap currentFileDownload_;
     // Payment upload
+    // The session the upload form names: the login's. A test bank without a login names its own.
+    virtual QString uploadSessionID() const { return sessionID_; }
+    // The private copy of the file on its way; removed once the answer is in.
+    QString savedPain001Path_;
 };
