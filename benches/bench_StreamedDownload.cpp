@@ -7,7 +7,8 @@
 // than twice the largest answer while they arrive. Counters: "largest_MB" (the largest answer),
 // "peak_growth_MB" (the resident high-water mark over the resident size when the downloads start, the worst
 // iteration), "growth_per_largest" (the two divided: goal <= 2), "MB_per_s" (the five answers over the time
-// they took, their checks left out).
+// they took, their checks left out). The second row holds up the main thread for 250 ms after every 8 MB
+// received, as a long redraw or a save would: what arrives meanwhile must not pile up in memory.
 //
 // Run: scripts/bench StreamedDownload (or build-bench/benches/bench_StreamedDownload). Needs python3 and
 // openssl (the peer and its certificates).
@@ -28,13 +29,17 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
+// How often the busy rows hold up the main thread (as a long redraw or a save would) while a body arrives.
+constexpr qint64 kHoldEvery = 8 * kMegabyte;
 
 class DownloadBenchConnector : public ZVNConnector
 {
@@ -160,6 +165,7 @@ void BM_StreamedDownload(benchmark::State& state)
     for (const Answer& answer : std::as_const(made.answers))
         total += answer.size;
 
+    const unsigned long holdMs = static_cast<unsigned long>(state.range(0));
     double worstGrowthKb = 0;
     double downloadSeconds = 0;
     for (auto _ : state) {
@@ -175,8 +181,15 @@ void BM_StreamedDownload(benchmark::State& state)
                 return;
             }
             const HttpRequest request = HttpRequest::get(made.peer.url(QStringLiteral("/download/%1").arg(n + 1)));
+            auto heldAt = std::make_shared<qint64>(0);
+            const auto progress = [heldAt, holdMs](qint64 received, qint64) {
+                if (holdMs > 0 && received - *heldAt >= kHoldEvery) {
+                    *heldAt = received;
+                    QThread::msleep(holdMs);
+                }
+            };
             connector.sendDownloadRequest(
-                request, QStringLiteral("Statements download request"), 0, nullptr,
+                request, QStringLiteral("Statements download request"), 0, progress,
                 [&, n](const HttpResponse& response, const QString& filePath) {
                     const Answer& answer = made.answers[n];
                     QElapsedTimer checking;
@@ -212,7 +225,13 @@ void BM_StreamedDownload(benchmark::State& state)
     state.counters["growth_per_largest"] = worstGrowthKb / 1024 / largestMb;
     state.counters["MB_per_s"] = double(total) / kMegabyte * double(state.iterations()) / downloadSeconds;
 }
-BENCHMARK(BM_StreamedDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StreamedDownload)
+    ->ArgName("main_thread_held_ms_per_8MB")
+    ->Arg(0)
+    ->Arg(250)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 
