@@ -82,7 +82,8 @@ QByteArray statementText(int megabyte)
 // The answers, written a megabyte at a time (the bench process never holds one whole).
 QList<Answer> makeAnswers(const QString& folder)
 {
-    const QList<std::pair<int, bool>> shapes = {{34, true}, {60, false}, {45, true}, {52, false}, {38, false}};
+    const QList<std::pair<int, bool>> shapes = {
+        {34, true}, {60, false}, {45, true}, {52, false}, {38, false}};
     QList<Answer> answers;
     QRandomGenerator random(20241201);
     for (const auto& [megabytes, text] : shapes) {
@@ -96,7 +97,8 @@ QList<Answer> makeAnswers(const QString& folder)
             if (text) {
                 chunk = statementText(megabyte);
             } else {
-                random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / int(sizeof(quint32)));
+                random.fillRange(reinterpret_cast<quint32*>(chunk.data()),
+                                 chunk.size() / int(sizeof(quint32)));
             }
             if (file.write(chunk) != chunk.size())
                 return {};
@@ -180,7 +182,8 @@ void BM_StreamedDownload(benchmark::State& state)
                 loop.quit();
                 return;
             }
-            const HttpRequest request = HttpRequest::get(made.peer.url(QStringLiteral("/download/%1").arg(n + 1)));
+            const HttpRequest request =
+                HttpRequest::get(made.peer.url(QStringLiteral("/download/%1").arg(n + 1)));
             auto heldAt = std::make_shared<qint64>(0);
             const auto progress = [heldAt, holdMs](qint64 received, qint64) {
                 if (holdMs > 0 && received - *heldAt >= kHoldEvery) {
@@ -196,7 +199,8 @@ void BM_StreamedDownload(benchmark::State& state)
                     checking.start();
                     if (!response.ok() || filePath.isEmpty())
                         failure = QStringLiteral("answer %1: %2").arg(n + 1).arg(response.errorString);
-                    else if (QFileInfo(filePath).size() != answer.size || fileSha256(filePath) != answer.sha256)
+                    else if (QFileInfo(filePath).size() != answer.size ||
+                             fileSha256(filePath) != answer.sha256)
                         failure = QStringLiteral("answer %1 arrived changed").arg(n + 1);
                     QFile::remove(filePath);
                     checkingSeconds += double(checking.nsecsElapsed()) / 1e9;

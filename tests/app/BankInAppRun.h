@@ -234,7 +234,8 @@ protected:
             [&] {
                 reread = ZVNEDocumentsManager::loadedEDocumentsManager(
                     ZVNEDocumentsManager::sharedEDocumentsManager().path());
-                return reread && std::all_of(uniqueIDs.begin(), uniqueIDs.end(), [&reread](const QString& id) {
+                return reread &&
+                       std::all_of(uniqueIDs.begin(), uniqueIDs.end(), [&reread](const QString& id) {
                            return bool(reread->eDocumentForUniqueID(id));
                        });
             },

@@ -220,8 +220,9 @@ private slots:
     {
         ZV_REQUIRE_SHARED(v4, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
         MemoryKeychain keyring;
-        document_ = bankBinder(QStringLiteral("Household"), {kbtgAccount(QStringLiteral("Privat"), kbtgIbanA),
-                                                             kbtgAccount(QStringLiteral("Sparen"), kbtgIbanB)});
+        document_ =
+            bankBinder(QStringLiteral("Household"), {kbtgAccount(QStringLiteral("Privat"), kbtgIbanA),
+                                                     kbtgAccount(QStringLiteral("Sparen"), kbtgIbanB)});
         QVERIFY(document_);
         // Each account's statement zipped.
         const QByteArray statementA = kbtgStatement(v4, kbtgIbanA);
@@ -265,7 +266,8 @@ private slots:
         // directly, in the statement store.
         const qsizetype sampleEntries = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(v4).size();
         QVERIFY(sampleEntries > 0);
-        checkStatementsFiled(QStringLiteral("KBTG"), {kbtgIbanA, kbtgIbanB}, sampleEntries, QByteArrayLiteral("<IBAN>"));
+        checkStatementsFiled(QStringLiteral("KBTG"), {kbtgIbanA, kbtgIbanB}, sampleEntries,
+                             QByteArrayLiteral("<IBAN>"));
 
         QTest::mouseClick(control<QPushButton>("paneBalanceResultOKButton"), Qt::LeftButton);
         QTRY_VERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
@@ -311,7 +313,8 @@ private slots:
         ZV_REQUIRE_SHARED(v4, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
         const bool shots = finalised;
         MemoryKeychain keyring;
-        document_ = bankBinder(QStringLiteral("Upload"), {kbtgAccount(QStringLiteral("Household"), kbtgIbanA)});
+        document_ =
+            bankBinder(QStringLiteral("Upload"), {kbtgAccount(QStringLiteral("Household"), kbtgIbanA)});
         QVERIFY(document_);
         ZVNData& data = document_->zvnData();
         data.myAccountWithName(QStringLiteral("Household"))->setWantsUpload(true);

@@ -771,7 +771,8 @@ private slots:
     void downloadWaitsForABusyThread()
     {
         constexpr qint64 size = 48 * 1024 * 1024;
-        QVERIFY(peer_.setRoutes(routes("[{'path': '/large', 'bodySize': " + QByteArray::number(size) + "}]")));
+        QVERIFY(
+            peer_.setRoutes(routes("[{'path': '/large', 'bodySize': " + QByteArray::number(size) + "}]")));
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         auto session = trustingSession();
@@ -798,7 +799,8 @@ private slots:
         QVERIFY2(response.ok(), qPrintable(describe(response)));
         QCOMPARE(QFileInfo(path).size(), size);
         QVERIFY(startKb > 0 && grownKb >= 0);
-        QVERIFY2(grownKb < 16 * 1024, qPrintable(QStringLiteral("%1 kB held while the thread was busy").arg(grownKb)));
+        QVERIFY2(grownKb < 16 * 1024,
+                 qPrintable(QStringLiteral("%1 kB held while the thread was busy").arg(grownKb)));
     }
 
     void downloadWithoutItsFolderFails()
