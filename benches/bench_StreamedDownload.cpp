@@ -1,7 +1,7 @@
 // links: zv_connection zv_bench_httpspeer
 // The downloads of a first connection of three years: five accounts, each answering with a package the size
-// of a zip of 1,100 daily camt.053 statements (30 to 60 MB; some of statement text, which a line could
-// compress, some of random bytes, as a zip is), fetched one after the other over HTTPS from the local peer
+// of a zip of 1,100 daily camt.053 statements (30 to 60 MB; some of statement text, which compresses, some
+// of random bytes, which do not, as a zip's), fetched one after the other over HTTPS from the local peer
 // (tests/peers/https_peer.py) by a connector's sendDownloadRequest(), which writes each body into a partial
 // file of the connection's private folder as it arrives. Goal: the process's peak memory grows by no more
 // than twice the largest answer while they arrive. Counters: "largest_MB" (the largest answer),
