@@ -29,6 +29,10 @@ namespace {
 
 constexpr qint64 defaultMaximumBodySize = qint64(256) * 1024 * 1024;
 constexpr int maximumRedirects = 10;
+// What a download's reply may hold before it is written out. Unbounded, the network thread goes on reading
+// while the session's thread is busy elsewhere (a long redraw, a save), and what it read waits in memory:
+// with a fast line, most of a large package. Bounded, reading pauses and the server waits.
+constexpr qint64 downloadReadBufferSize = qint64(1) * 1024 * 1024;
 
 // The address without user, path, query and fragment: enough to say where, never a token.
 QString redacted(const QUrl& url)
@@ -251,6 +255,8 @@ private:
         }
         sslErrors_.clear();
         reply_ = sendRequest(networkRequest());
+        if (sink_)
+            reply_->setReadBufferSize(downloadReadBufferSize);
         connect(reply_, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
             for (const QSslError& error : errors)
                 sslErrors_ << error.errorString();

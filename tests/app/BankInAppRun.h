@@ -42,6 +42,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace zvtest {
 
 class BankInAppRun
@@ -68,6 +70,15 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Every file below the folder, hidden ones too.
+    static QStringList filesBelow(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator found(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (found.hasNext())
+            files << found.next();
+        return files;
     }
 
     // A fresh binder of the shared documents manager (the connectors read the current one) with these own
@@ -169,30 +180,29 @@ protected:
         for (const QString& alert : std::as_const(alerts_))
             for (const QString& secret : secrets)
                 QVERIFY2(!alert.contains(secret), qPrintable(alert));
-        QDirIterator files(isolatedRoot(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        int scanned = 0;
-        while (files.hasNext()) {
-            const QString path = files.next();
+        const QStringList files = filesBelow(isolatedRoot());
+        QVERIFY(!files.isEmpty());
+        for (const QString& path : files) {
             const QByteArray bytes = fileBytes(path);
-            ++scanned;
             for (const QString& secret : secrets)
                 QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(path + QStringLiteral(" holds a secret")));
         }
-        QVERIFY(scanned > 0);
     }
 
-    // Each account's statement under Downloads/<bank>/<IBAN>/, naming the IBAN, its two entries in the
-    // statement store.
-    void checkStatementsFiled(const QString& bank, const QStringList& ibans)
+    // Each account's statement under Downloads/<bank>/<IBAN>/, naming the IBAN after the account field
+    // of its format (":25:" of an MT940, "<IBAN>" of a camt.053), its entries (that many) in the statement
+    // store.
+    void checkStatementsFiled(const QString& bank, const QStringList& ibans, qsizetype entries = 2,
+                              const QByteArray& accountField = QByteArrayLiteral(":25:"))
     {
         for (const QString& iban : ibans) {
             const QDir folder(downloadsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/') + iban);
             const QStringList files = folder.entryList(QDir::Files);
             QVERIFY2(files.size() == 1, qPrintable(iban + QLatin1Char(':') + files.join(QLatin1Char(','))));
             const QString stored = folder.filePath(files.first());
-            QVERIFY(fileBytes(stored).contains((QStringLiteral(":25:") + iban).toLatin1()));
+            QVERIFY(fileBytes(stored).contains(accountField + iban.toLatin1()));
             const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
-            QCOMPARE(direct.size(), 2);
+            QCOMPARE(direct.size(), entries);
             // The store takes the entries on its own turn of the event loop.
             for (const ZVNBankEntryPtr& entry : direct)
                 QTRY_VERIFY(ZVNSharedBankEntries::sharedBankEntries().containsBankEntry(entry));
@@ -213,6 +223,24 @@ protected:
             for (const ZVNBankEntryPtr& entry : ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(folder.filePath(files.first())))
                 QVERIFY(reread->containsBankEntry(entry));
         }
+    }
+
+    // What a restart reads of the e-documents store: its file in a fresh store, once that holds each of
+    // these documents (the store saves soon after a change, not at once). Null when it never does.
+    static std::shared_ptr<ZVNEDocumentsManager> eDocumentsRereadHolding(const QStringList& uniqueIDs)
+    {
+        std::shared_ptr<ZVNEDocumentsManager> reread;
+        const bool holds = QTest::qWaitFor(
+            [&] {
+                reread = ZVNEDocumentsManager::loadedEDocumentsManager(
+                    ZVNEDocumentsManager::sharedEDocumentsManager().path());
+                return reread &&
+                       std::all_of(uniqueIDs.begin(), uniqueIDs.end(), [&reread](const QString& id) {
+                           return bool(reread->eDocumentForUniqueID(id));
+                       });
+            },
+            5000);
+        return holds ? reread : nullptr;
     }
 
     // The bank's hosts answered by the peer; the application's own services, its bank connectors

@@ -11,59 +11,28 @@
 // - a download the user cancels while it arrives leaves no partial file and no private folder.
 // None leaves the password, the code, the session cookie or the XSRF token in an alert or in any file under
 // HOME. ZV_SCREENSHOT_DIR keeps the sheet at each step as kbtg-*.png.
-#include "../mainwindow/ExportTestFixture.h"
-#include "../connectors/ConnectorsPeerRun.h"
-#include "FastSaveTeardown.h"
-#include "HttpsPeer.h"
+#include "BankInAppRun.h"
 #include "MemoryKeychain.h"
 #include "PdfTestFiles.h"
-#include "TestMain.h"
-#include "app/ExportPdfServices.h"
-#include "app/ui/ZVNConnectionServices.h"
-#include "binder/BinderSharedStores.h"
-#include "binder/ZVNData.h"
-#include "binder/ZVNDocument.h"
 #include "connection/ZVNEDocumentRules.h"
-#include "connection/ZVNPasswordManager.h"
 #include "connection/sheet/ZVNConnectionPaneState.h"
-#include "connection/sheet/ZVNConnectorDelegatesManager.h"
-#include "connection/ui/ZVNConnectionSheet.h"
 #include "connection/ui/ZVNQRCodeView.h"
 #include "connection/ui/ZVNSecureTextField.h"
 #include "connectors/avaloq/ZVNConnectorAVALOQ.h"
-#include "database/ZVNBinderSharedStoresAdapter.h"
-#include "database/ZVNDocumentsManager.h"
-#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
-#include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
-#include "foundation/PathUtilities.h"
-#include "mainwindow/ui/ZVNExportCommand.h"
-#include "mainwindow/ui/ZVNWindow.h"
-#include "mainwindow/ui/ZVNWindowController.h"
-#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
-#include "model/MyAccount.h"
-#include "paymentfiles/ZVNPain001.h"
 #include "panes/ui/ZVNAccountsBalancesView5Controller.h"
 #include "panes/ui/ZVNSplitViewController.h"
-#include "preferences/ZVNAppsPreferences.h"
-#include "rules/AccountRules.h"
 
-#include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -85,12 +54,6 @@ const QString kbtgPassword = QStringLiteral("Thur&See \"71\"");
 const QString kbtgCode = QStringLiteral("583920");
 const QString kbtgAuth = QStringLiteral("/auth/rest/public/authentication");
 const QString kbtgRest = QStringLiteral("/app-afp/com.avaloq.afs.rest.services/rest");
-
-class KBTGAppAccountRules : public AccountRulesProvider
-{
-public:
-    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-};
 
 // The bank's login routes, each with the credentials and code above and the given second step.
 QJsonArray kbtgLoginRoutes(const QString& secondStep, const QString& image = QString())
@@ -148,18 +111,6 @@ QString kbtgCronto()
     return QString::fromLatin1(png.toBase64());
 }
 
-QByteArray kbtgRead(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The shared sample statement as the statement of this account.
-QByteArray kbtgStatement(const QString& sample, const QString& iban)
-{
-    return kbtgRead(sample).replace(kbtgSampleIban, iban.toLatin1());
-}
-
 QJsonObject kbtgMember(const QString& name, const QByteArray& bytes)
 {
     return {{QStringLiteral("name"), name}, {QStringLiteral("base64"), QString::fromLatin1(bytes.toBase64())}};
@@ -174,99 +125,20 @@ std::shared_ptr<MyAccount> kbtgAccount(const QString& name, const QString& iban)
     return account;
 }
 
-// A fresh binder of the shared documents manager (the connectors read the current one) with these own
-// accounts.
-ZVNDocument* kbtgBinder(const QString& name, const QList<std::shared_ptr<MyAccount>>& accounts)
-{
-    auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
-    manager.closeAllDocuments();
-    QDir(currentDatabasePath()).removeRecursively();
-    if (!manager.createEmptyDatabase(name))
-        return nullptr;
-    ZVNData& data = manager.currentDocument()->zvnData();
-    data.allMyAccounts() = accounts;
-    data.indexMyAccounts(accounts);
-    QStringList names;
-    for (const auto& account : accounts)
-        names << account->myAccountName();
-    data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
-    return manager.currentDocument();
-}
-
-QStringList kbtgFilesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator found(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (found.hasNext())
-        files << found.next();
-    return files;
-}
-
 } // namespace
 
-class KBTGBankInApp : public QObject
+class KBTGBankInApp : public QObject, protected zvtest::BankInAppRun
 {
     Q_OBJECT
 
-    zvtest::HttpsPeer peer_;
-    KBTGAppAccountRules rules_;
-    std::unique_ptr<ZVNAppsPreferences> preferences_;
-    std::unique_ptr<ExportPdfServices> pdfServices_;
-    std::unique_ptr<ZVNWindow> window_;
-    ZVNDocument* document_ = nullptr;
-    QStringList alerts_; // the texts of every message box shown during a connection
+public:
+    KBTGBankInApp() : BankInAppRun(QStringLiteral("kbtg-")) {}
 
-    ZVNWindowController& controller() const { return *window_->controller(); }
-    ZVNWindowExportPaymentsController* exportSheet() const { return controller().exportCommand().sheet(); }
-    ZVNConnectionSheet* sheet() const
+private:
+    // The shared sample statement as the statement of this account.
+    static QByteArray kbtgStatement(const QString& sample, const QString& iban)
     {
-        if (ZVNGetAccountBalanceSheetController2* owner = ZVNGetAccountBalanceSheetController2::shownOn(controller()))
-            return owner->sheet();
-        return exportSheet() ? exportSheet()->findChild<ZVNConnectionSheet*>(QStringLiteral("uploadConnectionSheet"))
-                             : nullptr;
-    }
-    template <class W>
-    W* control(const char* outlet) const
-    {
-        return sheet() ? qobject_cast<W*>(sheet()->control(QLatin1String(outlet))) : nullptr;
-    }
-    void shot(const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
-        if (folder.isEmpty() || !sheet())
-            return;
-        QTest::qWait(150);
-        sheet()->grab().save(QDir(folder).filePath(QStringLiteral("kbtg-") + name + QStringLiteral(".png")));
-    }
-    void noteAlerts()
-    {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget))
-                alerts_ << box->text() + QLatin1Char('\n') + box->informativeText() + QLatin1Char('\n') +
-                               box->detailedText();
-    }
-    bool paneIs(const QString& pane)
-    {
-        noteAlerts();
-        return sheet() && sheet()->currentPaneIdentifier() == pane;
-    }
-
-    void openWindow()
-    {
-        preferences_ = std::make_unique<ZVNAppsPreferences>(QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("prefs")));
-        preferences_->setWantsAccountsInfosExpanded(true);
-        preferences_->setDontDisplayOrdersPreviewBeforeExport(true);
-        window_ = ZVNWindowController::createMainWindow(*preferences_);
-        ZVNConnectionServices::registerWithWindow(controller());
-        controller().setDocument(document_);
-        controller().exportCommand().setAlertHandler(
-            [](const QString&, const QString&, const QStringList&, std::function<void(int)> then) {
-                if (then)
-                    then(0);
-            });
-        window_->resize(1200, 800);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        return fileBytes(sample).replace(kbtgSampleIban, iban.toLatin1());
     }
 
     // The balances pane's refresh arrow of the first account, then login and password typed and Return.
@@ -319,21 +191,11 @@ class KBTGBankInApp : public QObject
     // No secret of the connection in an alert shown or in any file under HOME.
     void checkNoSecretKept()
     {
-        noteAlerts();
         QStringList secrets{kbtgPassword, kbtgCode};
         const QStringList session = sessionSecrets();
         QVERIFY(session.size() >= 2);
         secrets << session;
-        for (const QString& alert : std::as_const(alerts_))
-            for (const QString& secret : std::as_const(secrets))
-                QVERIFY2(!alert.contains(secret), qPrintable(alert));
-        const QStringList files = kbtgFilesBelow(zvtest::isolatedRoot());
-        QVERIFY(!files.isEmpty());
-        for (const QString& path : files) {
-            const QByteArray bytes = kbtgRead(path);
-            for (const QString& secret : std::as_const(secrets))
-                QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(path + QStringLiteral(" holds a secret")));
-        }
+        checkSecretsAbsent(secrets);
     }
 
     int requestsTo(const char* method, const char* part)
@@ -349,47 +211,18 @@ private slots:
     void initTestCase()
     {
         // The bank's placeholder host until configured: the peer answers under it.
-        peer_.setHostNames({ZVNConnectorKBTG::defaultHost()});
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        AccountRulesProvider::install(&rules_);
-        BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
-        // The application's own services: its bank connectors registered by the install.
-        ZVNConnectionServices::install(std::make_shared<ZVNPasswordManager>());
-        ZVNConnectionSheetServices services = ZVNConnectorDelegatesManager::installedServices();
-        services.internetReachable = [] { return true; };
-        ZVNConnectorDelegatesManager::installServices(services);
-        // As the application: the e-documents store saves soon after each change.
-        ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(true);
-        pdfServices_ = std::make_unique<ExportPdfServices>();
-        ExportServices::install(pdfServices_.get());
-        ZVNPain001::installAsPain001Writer();
+        startServices({ZVNConnectorKBTG::defaultHost()});
     }
-    void cleanupTestCase()
-    {
-        ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(false);
-        ExportServices::install(nullptr);
-        ZVNConnectorDelegatesManager::installServices({});
-        ZVNWindowExportPaymentsController::setUploadSheetOpener({});
-        zvtest::ConnectorsPeerRun::leaveNetwork();
-        ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
-        BinderSharedStores::install(nullptr);
-        AccountRulesProvider::install(nullptr);
-    }
-    void init() { alerts_.clear(); }
-    void cleanup()
-    {
-        window_.reset();
-        document_ = nullptr;
-        resetSharedFastSave();
-    }
+    void cleanupTestCase() { stopServices(); }
+    void cleanup() { endWindow(); }
 
     void downloadOnlyWithCrontoFilesStatementsAndEDocuments()
     {
         ZV_REQUIRE_SHARED(v4, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
         MemoryKeychain keyring;
-        document_ = kbtgBinder(QStringLiteral("Household"), {kbtgAccount(QStringLiteral("Privat"), kbtgIbanA),
-                                                             kbtgAccount(QStringLiteral("Sparen"), kbtgIbanB)});
+        document_ =
+            bankBinder(QStringLiteral("Household"), {kbtgAccount(QStringLiteral("Privat"), kbtgIbanA),
+                                                     kbtgAccount(QStringLiteral("Sparen"), kbtgIbanB)});
         QVERIFY(document_);
         // Each account's statement zipped.
         const QByteArray statementA = kbtgStatement(v4, kbtgIbanA);
@@ -429,47 +262,25 @@ private slots:
         QCOMPARE(requestsTo("GET", "/offlinetool/download/CAMT053"), 2);
         QCOMPARE(requestsTo("GET", "/offlinetool/download/EDOC"), 1);
 
-        // Each account's statement under the bank and its IBAN, its entries in the statement store.
-        QHash<QString, QString> stored;
-        for (const QString& iban : {kbtgIbanA, kbtgIbanB}) {
-            const QDir folder(downloadsFolderPath() + QStringLiteral("/KBTG/") + iban);
-            const QStringList files = folder.entryList(QDir::Files);
-            QVERIFY2(files.size() == 1, qPrintable(iban + QLatin1Char(':') + files.join(QLatin1Char(','))));
-            stored[iban] = folder.filePath(files.first());
-            QVERIFY(kbtgRead(stored[iban]).contains(iban.toLatin1()));
-            const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored[iban]);
-            QVERIFY(!direct.isEmpty());
-            // The store takes the entries on its own turn of the event loop.
-            for (const ZVNBankEntryPtr& entry : direct)
-                QTRY_VERIFY(ZVNSharedBankEntries::sharedBankEntries().containsBankEntry(entry));
-        }
+        // Each account's statement under the bank and its IBAN, with the entries the sample gives read
+        // directly, in the statement store.
+        const qsizetype sampleEntries = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(v4).size();
+        QVERIFY(sampleEntries > 0);
+        checkStatementsFiled(QStringLiteral("KBTG"), {kbtgIbanA, kbtgIbanB}, sampleEntries,
+                             QByteArrayLiteral("<IBAN>"));
 
         QTest::mouseClick(control<QPushButton>("paneBalanceResultOKButton"), Qt::LeftButton);
         QTRY_VERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
 
         // What a restart reads: the statement store's file (saved as at the binder's close) and the
         // e-documents store's file, each into a fresh store.
-        ZVNSharedBankEntries& statements = ZVNSharedBankEntries::sharedBankEntries();
-        QVERIFY(statements.save());
-        const std::shared_ptr<ZVNSharedBankEntries> rereadStatements =
-            ZVNSharedBankEntries::loadedBankEntries(statements.path());
-        QVERIFY(rereadStatements);
-        for (const QString& iban : {kbtgIbanA, kbtgIbanB})
-            for (const ZVNBankEntryPtr& entry : ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored[iban]))
-                QVERIFY(rereadStatements->containsBankEntry(entry));
+        checkStatementsReread(QStringLiteral("KBTG"), {kbtgIbanA, kbtgIbanB});
         const ZVNEDocumentRules& rules = ZVNEDocumentRulesKBTG::rules();
         const QString idA = rules.uniqueIDFromBankInEDocumentsFileName(nameA);
         const QString idB = rules.uniqueIDFromBankInEDocumentsFileName(nameB);
         QVERIFY(!idA.isEmpty() && idA != idB);
-        std::shared_ptr<ZVNEDocumentsManager> rereadDocuments;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                rereadDocuments = ZVNEDocumentsManager::loadedEDocumentsManager(
-                    ZVNEDocumentsManager::sharedEDocumentsManager().path());
-                return rereadDocuments && rereadDocuments->eDocumentForUniqueID(idA) &&
-                       rereadDocuments->eDocumentForUniqueID(idB);
-            },
-            5000));
+        const std::shared_ptr<ZVNEDocumentsManager> rereadDocuments = eDocumentsRereadHolding({idA, idB});
+        QVERIFY(rereadDocuments);
         for (const auto& [id, iban] : {std::pair{idA, kbtgIbanA}, std::pair{idB, kbtgIbanB}}) {
             const ZVNEDocumentPtr document = rereadDocuments->eDocumentForUniqueID(id);
             QCOMPARE(document->bank(), QStringLiteral("KBTG"));
@@ -479,7 +290,7 @@ private slots:
                         .isFile());
         }
         // Nothing of the connection stays in its private folder.
-        QTRY_VERIFY(kbtgFilesBelow(temporaryDownloadsFolderPath()).isEmpty());
+        QTRY_VERIFY(filesBelow(temporaryDownloadsFolderPath()).isEmpty());
 
         checkNoSecretKept();
     }
@@ -502,7 +313,8 @@ private slots:
         ZV_REQUIRE_SHARED(v4, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
         const bool shots = finalised;
         MemoryKeychain keyring;
-        document_ = kbtgBinder(QStringLiteral("Upload"), {kbtgAccount(QStringLiteral("Household"), kbtgIbanA)});
+        document_ =
+            bankBinder(QStringLiteral("Upload"), {kbtgAccount(QStringLiteral("Household"), kbtgIbanA)});
         QVERIFY(document_);
         ZVNData& data = document_->zvnData();
         data.myAccountWithName(QStringLiteral("Household"))->setWantsUpload(true);
@@ -527,18 +339,8 @@ private slots:
         QVERIFY(peer_.clearRequests());
         openWindow();
 
-        controller().exportPaymentsAction()->trigger();
-        exporttest::passOrdersPreview(controller());
-        QVERIFY(exportSheet());
-        QVERIFY(QTest::qWaitForWindowExposed(exportSheet()));
-        QTRY_VERIFY(exportSheet()->sendToBankButton().isEnabled());
-        QTest::mouseClick(&exportSheet()->sendToBankButton(), Qt::LeftButton);
+        sendToBankWithBalances(shots);
         QVERIFY(sheet());
-        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
-        QTRY_VERIFY(paneIs(Panes::ordersSummary));
-        if (shots)
-            shot(QStringLiteral("upload-orders"));
-        QTest::mouseClick(control<QPushButton>("paneOrdersDownloadAccountBalancesButton"), Qt::LeftButton);
         logIn(shots ? QStringLiteral("upload-login") : QString());
 
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::secureSms), 20000);
@@ -589,7 +391,7 @@ private slots:
     void cancelledDownloadLeavesNothing()
     {
         MemoryKeychain keyring;
-        document_ = kbtgBinder(QStringLiteral("Cancel"), {kbtgAccount(QStringLiteral("Privat"), kbtgIbanA),
+        document_ = bankBinder(QStringLiteral("Cancel"), {kbtgAccount(QStringLiteral("Privat"), kbtgIbanA),
                                                           kbtgAccount(QStringLiteral("Sparen"), kbtgIbanB)});
         QVERIFY(document_);
         // A large statement zip of which only the start arrives before the user gives up.
@@ -623,7 +425,7 @@ private slots:
                                                            QDir::System)
                                      .isEmpty(),
                                  10000);
-        QVERIFY(kbtgFilesBelow(downloadsFolderPath() + QStringLiteral("/KBTG")).isEmpty());
+        QVERIFY(filesBelow(downloadsFolderPath() + QStringLiteral("/KBTG")).isEmpty());
         // A's statement is not asked for once the user gave up; the bank still sees the logoff, though the
         // sheet let its connector go at once.
         QCOMPARE(requestsTo("GET", "/offlinetool/download/CAMT053"), 1);

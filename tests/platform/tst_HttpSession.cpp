@@ -86,6 +86,18 @@ DownloadEnd download(HttpSession& session, const QUrl& url, const QString& folde
     return *end;
 }
 
+// The process's resident size in kB (0 where /proc does not tell it).
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
 QString describe(const HttpResponse& response)
 {
     return QStringLiteral("kind %1, status %2: %3")
@@ -752,6 +764,43 @@ private slots:
         QVERIFY(end.path.isEmpty());
         QVERIFY(end.progress.first().first < 8000000);
         QVERIFY(QDir(folder.path()).isEmpty(QDir::Files | QDir::Hidden));
+    }
+
+    // The session's thread held up (a long redraw, a save) while a large package arrives: what the server
+    // sends meanwhile waits for it there, not in memory, and the package still arrives whole.
+    void downloadWaitsForABusyThread()
+    {
+        constexpr qint64 size = 48 * 1024 * 1024;
+        QVERIFY(
+            peer_.setRoutes(routes("[{'path': '/large', 'bodySize': " + QByteArray::number(size) + "}]")));
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        auto session = trustingSession();
+        const qint64 startKb = residentKb();
+        qint64 grownKb = -1;
+        HttpDownloadOptions options;
+        options.folder = folder.path();
+        options.progress = [&](qint64, qint64) {
+            if (grownKb >= 0)
+                return;
+            QThread::msleep(2000);
+            grownKb = residentKb() - startKb;
+        };
+        bool done = false;
+        HttpResponse response;
+        QString path;
+        session->download(HttpRequest::get(peer_.url(QStringLiteral("/large"))), options,
+                          [&](const HttpResponse& end, const QString& file) {
+                              response = end;
+                              path = file;
+                              done = true;
+                          });
+        QVERIFY(QTest::qWaitFor([&done] { return done; }, 30000));
+        QVERIFY2(response.ok(), qPrintable(describe(response)));
+        QCOMPARE(QFileInfo(path).size(), size);
+        QVERIFY(startKb > 0 && grownKb >= 0);
+        QVERIFY2(grownKb < 16 * 1024,
+                 qPrintable(QStringLiteral("%1 kB held while the thread was busy").arg(grownKb)));
     }
 
     void downloadWithoutItsFolderFails()
