@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QIODevice>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
@@ -33,6 +34,44 @@ constexpr int maximumRedirects = 10;
 // while the session's thread is busy elsewhere (a long redraw, a save), and what it read waits in memory:
 // with a fast line, most of a large package. Bounded, reading pauses and the server waits.
 constexpr qint64 downloadReadBufferSize = qint64(1) * 1024 * 1024;
+
+// A request body that can be read once only. Qt's HTTP/1 channel sends a request again, from the start of
+// its body, when the connection closes before any answer came (it takes the connection for a stale
+// keep-alive one). For a POST the server may have taken the first copy already: a payments file sent twice
+// is two orders. A body that cannot be rewound makes Qt end the exchange with an error instead, which the
+// caller reports as a file that may have arrived.
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray body) : body_(std::move(body)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return body_.size() - position_; }
+    // Rewinding is harmless only while nothing has been read.
+    bool reset() override { return position_ == 0; }
+
+protected:
+    qint64 readData(char* data, qint64 maximum) override
+    {
+        const qint64 count = std::min(maximum, qint64(body_.size()) - position_);
+        if (count <= 0)
+            return -1;
+        std::copy_n(body_.constData() + position_, count, data);
+        position_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray body_;
+    qint64 position_ = 0;
+};
+
+// Methods whose repetition is no harm: Qt may send them again, every other one goes out once.
+bool isIdempotent(const QByteArray& method)
+{
+    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS" ||
+           method == "TRACE";
+}
 
 // The address without user, path, query and fragment: enough to say where, never a token.
 QString redacted(const QUrl& url)
@@ -292,14 +331,22 @@ private:
         return request;
     }
 
-    QNetworkReply* sendRequest(const QNetworkRequest& request)
+    QNetworkReply* sendRequest(QNetworkRequest request)
     {
+        if (!isIdempotent(hop_.method)) {
+            // Streamed from a body read once (with its length, or Qt would buffer it and rewind the copy).
+            request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            request.setHeader(QNetworkRequest::ContentLengthHeader, hop_.body.size());
+            auto* body = new OneShotBody(hop_.body);
+            QNetworkReply* reply = hop_.method == "POST" ? manager_->post(request, body)
+                                                         : manager_->sendCustomRequest(request, hop_.method, body);
+            body->setParent(reply);
+            return reply;
+        }
         if (hop_.method == "GET")
             return manager_->get(request);
         if (hop_.method == "HEAD")
             return manager_->head(request);
-        if (hop_.method == "POST")
-            return manager_->post(request, hop_.body);
         if (hop_.method == "PUT")
             return manager_->put(request, hop_.body);
         if (hop_.method == "DELETE" && hop_.body.isEmpty())

@@ -523,6 +523,31 @@ private slots:
         QVERIFY(response.body.isEmpty());
     }
 
+    // A connection closed before any answer after a POST: the server may have taken the body (a payments
+    // file), so it goes out once, never again on a new connection.
+    void droppedPostIsSentOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("POST") << QByteArray("POST");
+        QTest::newRow("PATCH") << QByteArray("PATCH");
+    }
+    void droppedPostIsSentOnce()
+    {
+        QFETCH(QByteArray, method);
+        QVERIFY(peer_.setRoutes(routes("[{'path': '/pay', 'drop': true}]")));
+        QVERIFY(peer_.clearRequests());
+        auto session = trustingSession();
+        HttpRequest request = HttpRequest::get(peer_.url(QStringLiteral("/pay")));
+        request.method = method;
+        request.body = QByteArray(70000, 'p');
+        const HttpResponse response = exchange(*session, request);
+        QVERIFY2(response.error == HttpErrorKind::Network, qPrintable(describe(response)));
+        const QList<zvtest::RecordedRequest> received = peer_.requests();
+        QVERIFY(!received.isEmpty());
+        QCOMPARE(received.first().body.size(), 70000);
+        QCOMPARE(received.size(), 1);
+    }
+
     void refusedConnectionIsANetworkFailure()
     {
         // A port that was just free: nothing listens there.
