@@ -4,6 +4,7 @@
 #include "connectors/avaloq/ZVNConnectorAVALOQ.h"
 #include "connectors/clx/ZVNConnectorCLXBanks.h"
 #include "connectors/finnova/ZVNConnectorFINNOVA.h"
+#include "connectors/postfinance/ZVNConnectorPF.h"
 
 void registerBankConnectors()
 {
@@ -24,4 +25,6 @@ void registerBankConnectors()
     ZVNConnectorDelegatesManager::registerConnectorFactory(
         QStringLiteral("ZVNConnectorKBTG"),
         []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorKBTG>(); });
+    ZVNConnectorDelegatesManager::registerConnectorFactory(
+        QStringLiteral("ZVNConnectorPF"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorPF>(); });
 }
