@@ -26,8 +26,8 @@ Settings, as keys of the route (all optional):
   login_b, second step (the form holds p_passcode):
     passcode                     the accepted answer to the challenge ("654321"); another gives 130 "Code
                                  falsch"
-    loginErrorNumb, loginErrorMsg ERROR_NUMB and ERROR_MSG of a right second step ("0", none); a right one
-                                 with "0" carries SESS_ID unless "noSessionId" is true
+    loginErrorNumb, loginErrorMsg ERROR_NUMB and ERROR_MSG of a right second step ("0", none; null sends no
+                                 ERROR_NUMB); a right one with "0" carries SESS_ID unless "noSessionId" is true
   login_b, polls (the form holds only p_sess_temp_id), counted from 1 per first step:
     sessionAfter                 the poll that carries SESS_ID (none: the user never confirms)
     fidoFrom                     the first poll whose answer carries FIDO_KEY "fidoKey" ("K-4711"); every later
@@ -121,7 +121,7 @@ def login_b(request, state):
         if values["p_passcode"] != route.get("passcode", "654321"):
             return _error("130", "Code falsch")
         number = route.get("loginErrorNumb", "0")
-        out = [("ERROR_NUMB", number)]
+        out = [("ERROR_NUMB", number)] if number is not None else []
         if "loginErrorMsg" in route:
             out.append(("ERROR_MSG", route["loginErrorMsg"]))
         if number == "0" and not route.get("noSessionId"):
