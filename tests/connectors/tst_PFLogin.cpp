@@ -168,13 +168,19 @@ class TestPFLogin : public QObject
         }
     }
 
-    // Ends the connection with its exchanges, so that nothing of it reaches the next function.
+    // Ends the connection with its exchanges, and waits until what was already on its way has reached the
+    // peer, so that nothing of it counts in the next function.
     void endQuietly()
     {
         if (!connector_)
             return;
         connector_->killAllTimers();
         connector_->killUrlSession();
+        qsizetype seen = -1;
+        for (int round = 0; round < 20 && seen != peer_.requests().size(); ++round) {
+            seen = peer_.requests().size();
+            QTest::qWait(100);
+        }
     }
 
 private slots:
