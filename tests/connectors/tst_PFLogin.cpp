@@ -464,6 +464,8 @@ private slots:
         connector.authRequest();
         QVERIFY(waitForPolls(1));
         if (newFirstStep) {
+            // The bank took the first wait's poll in hand (it answers it with a session) before the new try.
+            QTest::qWait(100);
             connector.authRequest();
         } else {
             // What the wait pane's cancel does.
