@@ -27,7 +27,8 @@ private slots:
         QFETCH(int, runs);
         auto context = std::make_unique<QObject>();
         int ran = 0;
-        ZVNConnectionClock::TimerHandle timer = ZVNConnectionClock::singleShot(20, context.get(), [&] { ++ran; });
+        ZVNConnectionClock::TimerHandle timer =
+            ZVNConnectionClock::singleShot(20, context.get(), [&] { ++ran; });
         QVERIFY(timer.isActive());
         if (ending == QLatin1String("cancel"))
             timer.cancel();

@@ -108,10 +108,10 @@ class TestPFLogin : public QObject
     {
         connector_ = std::make_unique<zvtest::PFTestBank>();
         connector_->setConnectorDelegatesManager(&sheet_);
-        connector_->setupWithMyAccount(
-            zvtest::ownAccountAtBank(QStringLiteral("PF"), QStringLiteral("9000"),
-                                     QStringLiteral("CH0209000000250097798"), QStringLiteral("4711")),
-            false);
+        connector_->setupWithMyAccount(zvtest::ownAccountAtBank(QStringLiteral("PF"), QStringLiteral("9000"),
+                                                                QStringLiteral("CH0209000000250097798"),
+                                                                QStringLiteral("4711")),
+                                       false);
         connector_->storeWantsMobileID(method == pflogin_Method::MobileID);
         connector_->storeWantsAuthentificationApp(method == pflogin_Method::App);
         connector_->setLoginID(QStringLiteral("4711"));
@@ -222,7 +222,8 @@ private slots:
         QTest::addColumn<QString>("pane");
         QTest::newRow("mobile ID") << int(pflogin_Method::MobileID) << "MobileSignature" << false
                                    << "goPanePaymentsUploadResult";
-        QTest::newRow("app") << int(pflogin_Method::App) << "FIDO-Push" << true << "goPaneBalancesDownloadResult";
+        QTest::newRow("app") << int(pflogin_Method::App) << "FIDO-Push" << true
+                             << "goPaneBalancesDownloadResult";
         QTest::newRow("challenge") << int(pflogin_Method::Challenge) << "PFID" << false << "";
     }
     void theThreeMethodsReachASession()
@@ -251,7 +252,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return !connector.sessionID().isEmpty(); }, 8000),
                  qPrintable(sheet_.calls.join(" | ")));
         QCOMPARE(connector.sessionID(), QStringLiteral("SID-77aa31"));
-        QCOMPARE(fieldOf(postsTo("onl_kdl_sess.sw_login_a").value(0), QStringLiteral("p_log_ver")), logVersion);
+        QCOMPARE(fieldOf(postsTo("onl_kdl_sess.sw_login_a").value(0), QStringLiteral("p_log_ver")),
+                 logVersion);
         if (!pane.isEmpty()) {
             QCOMPARE(pollsReceived(), 3);
             QCOMPARE(sheet_.count(pane), 1);
@@ -297,13 +299,17 @@ private slots:
             << "ZVNLogin1Error"
             << "Vertrag & Benutzer gesperrt";
         QTest::newRow("first step code without text")
-            << pflogin_json(R"({"errorNumb": "18"})") << false << "ZVNLogin1Error" << "Error message is missing";
+            << pflogin_json(R"({"errorNumb": "18"})") << false << "ZVNLogin1Error"
+            << "Error message is missing";
         QTest::newRow("second step wrong code")
-            << pflogin_json(R"({"passcode": "000000"})") << true << "ZVNLogin1Error" << "Code falsch";
+            << pflogin_json(R"({"passcode": "000000"})") << true << "ZVNLogin1Error"
+            << "Code falsch";
         QTest::newRow("second step 0 without SESS_ID")
-            << pflogin_json(R"({"noSessionId": true})") << true << "ZVNLogin2Error" << "Error message is missing";
+            << pflogin_json(R"({"noSessionId": true})") << true << "ZVNLogin2Error"
+            << "Error message is missing";
         QTest::newRow("second step without ERROR_NUMB")
-            << pflogin_json(R"({"loginErrorNumb": null, "loginErrorMsg": "Wartung"})") << true << "ZVNLogin2Error"
+            << pflogin_json(R"({"loginErrorNumb": null, "loginErrorMsg": "Wartung"})") << true
+            << "ZVNLogin2Error"
             << "Wartung";
     }
     void answersThatEndTheLogin()
@@ -340,12 +346,14 @@ private slots:
     void aFirstStepWithoutAnswerIsALogin2Error()
     {
         QFETCH(QJsonObject, route);
-        route.insert(QStringLiteral("path"), zvtest::PFTestBank::routePath(QStringLiteral("onl_kdl_sess.sw_login_a")));
+        route.insert(QStringLiteral("path"),
+                     zvtest::PFTestBank::routePath(QStringLiteral("onl_kdl_sess.sw_login_a")));
         QVERIFY(peer_.setRoutes({route}));
         connect(pflogin_Method::MobileID).authRequest();
         QVERIFY2(waitForCall(QStringLiteral("goPaneLoginAndPassword")), qPrintable(sheet_.calls.join(" | ")));
         QTRY_COMPARE(sheet_.alerts.size(), 1);
-        QCOMPARE(sheet_.alerts.first().title, pflogin_alertFor(QStringLiteral("ZVNLogin2Error"), QString()).title);
+        QCOMPARE(sheet_.alerts.first().title,
+                 pflogin_alertFor(QStringLiteral("ZVNLogin2Error"), QString()).title);
         QCOMPARE(pollsReceived(), 0);
     }
 
@@ -365,7 +373,9 @@ private slots:
         connector.authRequest();
         QVERIFY(waitForPolls(1));
         const QDateTime start = clock_->now();
-        auto count = [&] { return app ? connector.authentificationAppPollCount() : connector.mobileIDPollsCount(); };
+        auto count = [&] {
+            return app ? connector.authentificationAppPollCount() : connector.mobileIDPollsCount();
+        };
         QCOMPARE(count(), 1);
         clock_->advanceMs(56999);
         QCOMPARE(count(), 19);
@@ -476,7 +486,8 @@ private slots:
             connector.killAllTimers();
         }
         QTRY_COMPARE_WITH_TIMEOUT(postsTo("onl_kdl_sess.sw_sess_exit").size(), 1, 8000);
-        const QString ended = fieldOf(postsTo("onl_kdl_sess.sw_sess_exit").first(), QStringLiteral("p_sess_id"));
+        const QString ended =
+            fieldOf(postsTo("onl_kdl_sess.sw_sess_exit").first(), QStringLiteral("p_sess_id"));
         QVERIFY(ended.startsWith(QLatin1Char('S')));
         if (newFirstStep) {
             QTRY_VERIFY(!connector.sessionID().isEmpty());
@@ -500,11 +511,15 @@ private slots:
         QTest::addColumn<QString>("userID");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("password with & = + %") << "anna" << "a&p_log_ver=PFID+1%" << true;
-        QTest::newRow("password with umlauts and Cyrillic") << "anna" << QString::fromUtf8("Grüezi-пароль") << true;
-        QTest::newRow("& in the user identification") << "an&na=1" << "secret" << true;
+        QTest::newRow("password with & = + %") << "anna"
+                                               << "a&p_log_ver=PFID+1%" << true;
+        QTest::newRow("password with umlauts and Cyrillic")
+            << "anna" << QString::fromUtf8("Grüezi-пароль") << true;
+        QTest::newRow("& in the user identification") << "an&na=1"
+                                                      << "secret" << true;
         QTest::newRow("accented user identification") << QString::fromUtf8("Zoë") << "secret" << true;
-        QTest::newRow("user identification outside Windows-1252") << QString::fromUtf8("Łukasz") << "secret" << false;
+        QTest::newRow("user identification outside Windows-1252")
+            << QString::fromUtf8("Łukasz") << "secret" << false;
     }
     void formsAsTheBankReadsThem()
     {
@@ -546,8 +561,9 @@ private slots:
         qputenv("ZOLVAN_LANGUAGE", forced);
         QVERIFY(polled);
         QCOMPARE(postsTo("onl_kdl_sess.sw_login_a").first().body,
-                 QByteArray("p_etn_nr=4711&p_userid=anna&p_passw=%C3%A4%20b%26&p_spr_cd=2&p_ursprung=502"
-                            "&p_ursprung_vers=5.0&p_ss_vers_major=10&p_ss_vers_minor=4&p_log_ver=MobileSignature"));
+                 QByteArray(
+                     "p_etn_nr=4711&p_userid=anna&p_passw=%C3%A4%20b%26&p_spr_cd=2&p_ursprung=502"
+                     "&p_ursprung_vers=5.0&p_ss_vers_major=10&p_ss_vers_minor=4&p_log_ver=MobileSignature"));
     }
 
     // The e-finance host's "EF_LOG_VER" cookie goes before each first step; its other cookies stay.

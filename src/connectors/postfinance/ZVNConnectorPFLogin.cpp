@@ -83,7 +83,8 @@ void ZVNConnectorPF::authRequest()
     ZVNConnector::authRequest();
     const FormFields logged = login1DataPasswordStrippedForLog();
     if (!postFormPF(loginAURLString(), login1Data(), QStringLiteral("Login step 1"),
-                    answerHandler(&ZVNConnectorPF::dealAuthRequestResponse), pflogin_passwordField, &logged)) {
+                    answerHandler(&ZVNConnectorPF::dealAuthRequestResponse), pflogin_passwordField,
+                    &logged)) {
         if (connectorDelegatesManager())
             connectorDelegatesManager()->goPaneLoginAndPassword();
     }
@@ -298,9 +299,8 @@ void ZVNConnectorPF::dealPollAnswerOfWait(const HttpResponse& response, quint64 
     const qint64 code = parser.errorCode();
     if (code != 0) {
         const QString bankText = parser.errorMessage().isNull() ? QString() : parser.errorMessage();
-        const QString message =
-            app ? pflogin_text("accessApplicationErrorMessage").arg(code).arg(bankText)
-                : QStringLiteral("Error: %1\n%2").arg(code).arg(bankText);
+        const QString message = app ? pflogin_text("accessApplicationErrorMessage").arg(code).arg(bankText)
+                                    : QStringLiteral("Error: %1\n%2").arg(code).arg(bankText);
         // Told on the pane of the method waited for, which is the one shown.
         dealPollErrorWithMessageTitle(app, message, pflogin_errorTitle(app));
         return;
@@ -336,8 +336,8 @@ void ZVNConnectorPF::endSessionOfLateAnswer(const HttpResponse& response)
     if (parser.errorCode() != 0 || session.isEmpty() || session == sessionID_)
         return;
     addSessionSecret(session);
-    postFormPF(logoffURLString(), {{QStringLiteral("p_sess_id"), session}}, QStringLiteral("Logoff of a late session"),
-               [](const HttpResponse&) {});
+    postFormPF(logoffURLString(), {{QStringLiteral("p_sess_id"), session}},
+               QStringLiteral("Logoff of a late session"), [](const HttpResponse&) {});
 }
 
 void ZVNConnectorPF::goPaneResultAfterMobileIdOrAuthentificationApp()
@@ -359,7 +359,8 @@ void ZVNConnectorPF::dealPollMobileIdErrorWithMessageTitle(const QString& messag
     dealPollErrorWithMessageTitle(false, message, title);
 }
 
-void ZVNConnectorPF::dealPollAuthentificationAppErrorWithMessageTitle(const QString& message, const QString& title)
+void ZVNConnectorPF::dealPollAuthentificationAppErrorWithMessageTitle(const QString& message,
+                                                                      const QString& title)
 {
     dealPollErrorWithMessageTitle(true, message, title);
 }
@@ -384,7 +385,8 @@ void ZVNConnectorPF::dealPollErrorWithMessageTitle(bool app, const QString& mess
     sheet->displayErrorMessageWithTitle(detail, title);
 }
 
-// --- Second step and session --------------------------------------------------------------------------------
+// --- Second step and session
+// --------------------------------------------------------------------------------
 
 ZVNConnectorPF::FormFields ZVNConnectorPF::login2Data() const
 {
