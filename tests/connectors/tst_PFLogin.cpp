@@ -9,14 +9,20 @@
 #include "ConnectorsOwnAccounts.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
+#include "MemoryKeychain.h"
 #include "PFTestBank.h"
 #include "TestMain.h"
 #include "connection/ZVNConnector.h"
+#include "connection/sheet/ZVNConnectionPaneState.h"
+#include "connection/sheet/ZVNConnectorDelegatesManager.h"
+#include "connection/ui/ZVNConnectionSheet.h"
+#include "connectors/ZVNBankConnectors.h"
 #include "foundation/Localization.h"
 #include "model/MyAccount.h"
 #include "platform/HttpSession.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -564,6 +570,52 @@ private slots:
                  QByteArray(
                      "p_etn_nr=4711&p_userid=anna&p_passw=%C3%A4%20b%26&p_spr_cd=2&p_ursprung=502"
                      "&p_ursprung_vers=5.0&p_ss_vers_major=10&p_ss_vers_minor=4&p_log_ver=MobileSignature"));
+    }
+
+    // Through the application's sheet: the login pane, the pane of the user identification, then the
+    // mobile-ID wait pane with its text while the bank is polled; its cancel returns to the login pane and
+    // the connector polls no more.
+    void theSheetsRoadToTheMobileIdWait()
+    {
+        QVERIFY(peer_.setRoutes(pflogin_routes()));
+        MemoryKeychain keyring;
+        registerBankConnectors();
+        ZVNConnectorDelegatesManager manager;
+        ZVNConnectionSheet window(manager, nullptr, nullptr);
+        manager.setInternetReachable([] { return true; });
+        auto* connector = qobject_cast<ZVNConnectorPF*>(manager.connectorForClassName(QStringLiteral("ZVNConnectorPF")));
+        QVERIFY(connector);
+        connector->setupWithMyAccount(
+            zvtest::ownAccountAtBank(QStringLiteral("PF"), QStringLiteral("9000"),
+                                     QStringLiteral("CH0209000000250097798"), QStringLiteral("4711")),
+            false);
+        manager.setIsGetBalancesOnly(false);
+        manager.setCurrentConnector(connector);
+        manager.goPaneOrdersSummary();
+        manager.okPaneOrders();
+        QCOMPARE(manager.currentPane(), ZVNConnectionPanes::loginPassword);
+        window.setControlText(QStringLiteral("loginField"), QStringLiteral("4711"));
+        window.setControlText(QStringLiteral("passwordField"), QStringLiteral("secret"));
+        manager.storeWantsMobileIDConnection(2);
+        manager.okPaneLoginAndPassword();
+        QCOMPARE(manager.currentPane(), ZVNConnectionPanes::loginPassword2);
+        window.setControlText(QStringLiteral("user2Field"), QStringLiteral("anna"));
+        manager.okPaneLoginAndPassword2();
+        QCOMPARE(manager.currentPane(), ZVNConnectionPanes::secureMobileId);
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("secureMobileIdDisplay"))->text(),
+                 localizedMiscString(QStringLiteral("mobileIdWaitMessage")));
+        QVERIFY(waitForPolls(2));
+        QCOMPARE(fieldOf(postsTo("onl_kdl_sess.sw_login_a").value(0), QStringLiteral("p_userid")),
+                 QStringLiteral("anna"));
+        manager.cancelPaneSecureMobileId();
+        QCOMPARE(manager.currentPane(), ZVNConnectionPanes::loginPassword);
+        QVERIFY(connector->canceledMobileID());
+        QTest::qWait(200);
+        const int polls = pollsReceived();
+        clock_->advanceMs(10000);
+        QTest::qWait(200);
+        QCOMPARE(pollsReceived(), polls);
+        QVERIFY(connector->sessionID().isEmpty());
     }
 
     // The e-finance host's "EF_LOG_VER" cookie goes before each first step; its other cookies stay.

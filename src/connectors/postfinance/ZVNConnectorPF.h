@@ -92,6 +92,12 @@ public:
     static QString exchangeFailureText(const HttpResponse& response);
 
     // --- Login and session
+    // The contract number and password, then the user identification on a pane of its own, remembered
+    // with the first.
+    ZVNConnectorCapabilities capabilities() const override
+    {
+        return {ZVNConnectorCapabilities::LoginRoad::SecondLoginPane, true};
+    }
     bool wantsMobileID() const override;
     bool wantsAuthentificationApp() const override;
     void storeWantsMobileID(bool wants) override;
