@@ -22,9 +22,9 @@
 #include "platform/HttpSession.h"
 
 #include <QJsonArray>
-#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -583,12 +583,13 @@ private slots:
         ZVNConnectorDelegatesManager manager;
         ZVNConnectionSheet window(manager, nullptr, nullptr);
         manager.setInternetReachable([] { return true; });
-        auto* connector = qobject_cast<ZVNConnectorPF*>(manager.connectorForClassName(QStringLiteral("ZVNConnectorPF")));
+        auto* connector =
+            qobject_cast<ZVNConnectorPF*>(manager.connectorForClassName(QStringLiteral("ZVNConnectorPF")));
         QVERIFY(connector);
-        connector->setupWithMyAccount(
-            zvtest::ownAccountAtBank(QStringLiteral("PF"), QStringLiteral("9000"),
-                                     QStringLiteral("CH0209000000250097798"), QStringLiteral("4711")),
-            false);
+        connector->setupWithMyAccount(zvtest::ownAccountAtBank(QStringLiteral("PF"), QStringLiteral("9000"),
+                                                               QStringLiteral("CH0209000000250097798"),
+                                                               QStringLiteral("4711")),
+                                      false);
         manager.setIsGetBalancesOnly(false);
         manager.setCurrentConnector(connector);
         manager.goPaneOrdersSummary();
