@@ -132,6 +132,10 @@ public:
     virtual void setupWithMyAccount(const std::shared_ptr<MyAccount>& account, bool isDownloadOnly);
     virtual void clear();
     virtual void killAllTimers() {}
+    // The user ended the wait for a mobile-ID or app confirmation (set) or starts one (cleared): a
+    // connector that polls for it stops at its next turn. Nothing in the base.
+    virtual void setCanceledMobileID(bool canceled) { (void)canceled; }
+    virtual void setCanceledAuthentificationApp(bool canceled) { (void)canceled; }
 
     // --- Constants a bank class supplies
     virtual QString bank() const;

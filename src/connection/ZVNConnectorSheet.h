@@ -58,6 +58,10 @@ public:
     virtual QString secure() const = 0;
     virtual void cancelPaneSecure() = 0;
     virtual void animatePaneSecureProgress(bool animate) = 0;
+    // The wait for a confirmation on the user's phone: the mobile-ID pane with the text, or the app's pane;
+    // each starts its progress and clears the connector's cancel flag of that method.
+    virtual void goPaneSecureMobileIdWithMessage(const QString& text) = 0;
+    virtual void goPaneSecureAuthentificationApp() = 0;
     virtual void displayMobileIdMessage(const QString& text) = 0;
     virtual void displayAuthentificationAppErrorMessage(const QString& text) = 0;
     virtual void displayFidoKey(const QString& key) = 0;

@@ -168,6 +168,22 @@ public:
         setAllCookies({});
     }
 
+    void deleteNamedForHost(const QByteArray& name, const QString& host)
+    {
+        QMutexLocker lock(&mutex_);
+        QList<QNetworkCookie> kept;
+        for (const QNetworkCookie& cookie : allCookies()) {
+            const bool domainCookie = cookie.domain().startsWith(QLatin1Char('.'));
+            const QString bare = domainCookie ? cookie.domain().mid(1) : cookie.domain();
+            const bool sentToHost =
+                host.compare(bare, Qt::CaseInsensitive) == 0 ||
+                (domainCookie && host.endsWith(QLatin1Char('.') + bare, Qt::CaseInsensitive));
+            if (!(sentToHost && cookie.name() == name))
+                kept << cookie;
+        }
+        setAllCookies(kept);
+    }
+
 private:
     mutable QRecursiveMutex mutex_;
 };
@@ -930,4 +946,9 @@ void HttpSession::deleteCookiesForDomains(const QStringList& domains)
 void HttpSession::clearCookies()
 {
     cookieJar_->clear();
+}
+
+void HttpSession::deleteCookiesNamedForHost(const QByteArray& name, const QString& host)
+{
+    cookieJar_->deleteNamedForHost(name, host);
 }

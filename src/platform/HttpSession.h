@@ -178,6 +178,9 @@ public:
     // Removes the cookies whose domain is exactly one of these (a leading "." is ignored).
     void deleteCookiesForDomains(const QStringList& domains);
     void clearCookies();
+    // Removes the cookies of that name that this session would send to the host (its own cookies and
+    // those of a domain above it).
+    void deleteCookiesNamedForHost(const QByteArray& name, const QString& host);
 
 private:
     class Exchange;

@@ -119,6 +119,11 @@ public:
     {
         note(QStringLiteral("animatePaneSecureProgress"), flag(animate));
     }
+    void goPaneSecureMobileIdWithMessage(const QString& text) override
+    {
+        note(QStringLiteral("goPaneSecureMobileIdWithMessage"), text);
+    }
+    void goPaneSecureAuthentificationApp() override { note(QStringLiteral("goPaneSecureAuthentificationApp")); }
     void displayMobileIdMessage(const QString& text) override
     {
         note(QStringLiteral("displayMobileIdMessage"), text);

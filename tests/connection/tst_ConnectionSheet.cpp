@@ -429,6 +429,22 @@ public:
     bool hasDongle() const override { return dongleWanted; }
     bool wantsDongle() const override { return dongleWanted; }
     bool isDongleConnected() const override { return dongle; }
+    bool mobileID = false;
+    bool app = false;
+    int timersKilled = 0;
+    bool hasMobileID() const override { return mobileID || app; }
+    bool hasAuthentificationApp() const override { return mobileID || app; }
+    bool wantsMobileID() const override { return mobileID; }
+    bool wantsAuthentificationApp() const override { return app; }
+    void killAllTimers() override { ++timersKilled; }
+    void setCanceledMobileID(bool canceled) override
+    {
+        calls.append(QStringLiteral("canceledMobileID:") + (canceled ? QLatin1String("YES") : QLatin1String("NO")));
+    }
+    void setCanceledAuthentificationApp(bool canceled) override
+    {
+        calls.append(QStringLiteral("canceledApp:") + (canceled ? QLatin1String("YES") : QLatin1String("NO")));
+    }
     void authRequest() override { calls.append(QStringLiteral("authRequest:") + loginID() + QLatin1Char('/') + password()); }
     void login() override { calls.append(QStringLiteral("login:") + secure()); }
     void changePasswordRequestWithPassword(const QString& newPassword) override
@@ -1229,6 +1245,63 @@ private slots:
                      QStringLiteral("77123"));
         QCOMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 1),
                  QStringLiteral("anna"));
+    }
+
+    // The second login pane's OK shows the wait pane of the chosen confirmation (its cancel flag cleared)
+    // before the bank is asked, or keeps the pane with its progress for the challenge; the wait pane's
+    // cancel stops the connector's timers, sets the flag and returns to the login pane.
+    void theSecondLoginPaneWaitsForTheChosenConfirmation_data()
+    {
+        QTest::addColumn<bool>("mobileID");
+        QTest::addColumn<bool>("app");
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("messageOutlet");
+        QTest::addColumn<QString>("messageKey");
+        QTest::newRow("mobile ID") << true << false << Panes::secureMobileId << "canceledMobileID"
+                                   << "secureMobileIdDisplay" << "mobileIdWaitMessage";
+        QTest::newRow("app") << false << true << Panes::secureApp << "canceledApp"
+                             << "paneSecureAuthentificationAppMessageField" << "accessApplicationWaitMessage";
+        QTest::newRow("challenge") << false << false << Panes::loginPassword2 << "" << "" << "";
+    }
+    void theSecondLoginPaneWaitsForTheChosenConfirmation()
+    {
+        QFETCH(bool, mobileID);
+        QFETCH(bool, app);
+        QFETCH(QString, pane);
+        QFETCH(QString, flag);
+        QFETCH(QString, messageOutlet);
+        QFETCH(QString, messageKey);
+        MemoryKeychain keyring;
+        connector()->caps = {ZVNConnectorCapabilities::LoginRoad::SecondLoginPane, true};
+        connector()->mobileID = mobileID;
+        connector()->app = app;
+        startUploadConnection();
+        typeLogin(QStringLiteral("4711"), QStringLiteral("Secret-1"), false);
+        manager_->okPaneLoginAndPassword();
+        view_.texts[QStringLiteral("user2Field")] = QStringLiteral("anna");
+        manager_->okPaneLoginAndPassword2();
+        QCOMPARE(manager_->currentPane(), pane);
+        QCOMPARE(connector()->calls.last(), QStringLiteral("authRequest:4711/Secret-1"));
+        QVERIFY(!view_.isControlEnabled(QStringLiteral("paneLoginAndPassword2OKButton")));
+        if (flag.isEmpty()) {
+            QVERIFY(view_.animating.value(QStringLiteral("paneLoginAndPasswordProgress")));
+            QCOMPARE(connector()->calls.size(), 1);
+            return;
+        }
+        QCOMPARE(connector()->calls.first(), flag + QStringLiteral(":NO"));
+        QCOMPARE(view_.controlText(messageOutlet), localizedMiscString(messageKey));
+        QVERIFY(view_.animating.value(mobileID ? QStringLiteral("paneSecureMobileIdProgress")
+                                               : QStringLiteral("paneSecureAuthentificationAppProgress")));
+        connector()->calls.clear();
+        connector()->timersKilled = 0;
+        if (mobileID)
+            manager_->cancelPaneSecureMobileId();
+        else
+            manager_->cancelPaneSecureAuthentificationApp();
+        QCOMPARE(manager_->currentPane(), Panes::loginPassword);
+        QCOMPARE(connector()->calls, QStringList{flag + QStringLiteral(":YES")});
+        QVERIFY(connector()->timersKilled >= 1);
     }
 
     void keyCheckSheetWaitsForTheKeyEveryTwoSeconds()

@@ -841,6 +841,16 @@ void ZVNConnectorDelegatesManager::animatePaneSecureProgress(bool animate)
     secondFactor_->animatePaneSecureProgress(animate);
 }
 
+void ZVNConnectorDelegatesManager::goPaneSecureMobileIdWithMessage(const QString& text)
+{
+    secondFactor_->goPaneSecureMobileIdWithMessage(text);
+}
+
+void ZVNConnectorDelegatesManager::goPaneSecureAuthentificationApp()
+{
+    secondFactor_->goPaneSecureAuthentificationApp();
+}
+
 void ZVNConnectorDelegatesManager::displayMobileIdMessage(const QString& text)
 {
     secondFactor_->displayMobileIdMessage(text);

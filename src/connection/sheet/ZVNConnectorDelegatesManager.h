@@ -254,6 +254,8 @@ public:
     QString secure() const override;
     void cancelPaneSecure() override;
     void animatePaneSecureProgress(bool animate) override;
+    void goPaneSecureMobileIdWithMessage(const QString& text) override;
+    void goPaneSecureAuthentificationApp() override;
     void displayMobileIdMessage(const QString& text) override;
     void displayAuthentificationAppErrorMessage(const QString& text) override;
     void displayFidoKey(const QString& key) override;

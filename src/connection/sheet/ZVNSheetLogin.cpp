@@ -5,6 +5,7 @@
 #include "connection/sheet/ZVNConnectionSheetView.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNSheetCourse.h"
+#include "foundation/Localization.h"
 #include "foundation/SystemServices.h"
 
 #include <QTimer>
@@ -406,8 +407,15 @@ void ZVNSheetLogin::okPaneLoginAndPassword2()
     course_.connector()->setLoginID2(login2);
     course_.enable(QStringLiteral("paneLoginAndPasswordOKButton"), false);
     course_.enable(QStringLiteral("paneLoginAndPassword2OKButton"), false);
-    course_.animate(QStringLiteral("paneLoginAndPasswordProgress"), true);
-    course_.connector()->authRequest();
+    // The wait pane of the chosen method comes first: its cancel must be at hand while the bank is asked.
+    ZVNConnector* connector = course_.connector();
+    if (connector->wantsMobileID())
+        sheet_.goPaneSecureMobileIdWithMessage(localizedMiscString(QStringLiteral("mobileIdWaitMessage")));
+    else if (connector->wantsAuthentificationApp())
+        sheet_.goPaneSecureAuthentificationApp();
+    else
+        course_.animate(QStringLiteral("paneLoginAndPasswordProgress"), true);
+    connector->authRequest();
 }
 
 void ZVNSheetLogin::cancelPaneLoginAndPassword()

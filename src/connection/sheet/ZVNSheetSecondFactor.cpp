@@ -303,14 +303,24 @@ void ZVNSheetSecondFactor::cancelPaneSecureQRCode()
 
 void ZVNSheetSecondFactor::cancelPaneSecureMobileId()
 {
-    if (course_.connector())
-        course_.connector()->killAllTimers();
-    cancelPaneSecureChallenge();
+    course_.hop([this] {
+        if (ZVNConnector* connector = course_.connector()) {
+            connector->killAllTimers();
+            connector->setCanceledMobileID(true);
+        }
+        cancelPaneSecureChallenge();
+    });
 }
 
 void ZVNSheetSecondFactor::cancelPaneSecureAuthentificationApp()
 {
-    cancelPaneSecureMobileId();
+    course_.hop([this] {
+        if (ZVNConnector* connector = course_.connector()) {
+            connector->killAllTimers();
+            connector->setCanceledAuthentificationApp(true);
+        }
+        cancelPaneSecureChallenge();
+    });
 }
 
 void ZVNSheetSecondFactor::okPaneTokenChoice()
@@ -360,6 +370,31 @@ void ZVNSheetSecondFactor::requestNewSMS()
 {
     if (course_.connector())
         course_.connector()->resendSMSRequest();
+}
+
+void ZVNSheetSecondFactor::goPaneSecureMobileIdWithMessage(const QString& message)
+{
+    course_.hop([this, message] {
+        if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureMobileId))
+            return;
+        course_.animate(QStringLiteral("paneSecureMobileIdProgress"), true);
+        course_.setMessage(QStringLiteral("secureMobileIdDisplay"), message);
+        if (course_.connector())
+            course_.connector()->setCanceledMobileID(false);
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneSecureAuthentificationApp()
+{
+    course_.hop([this] {
+        if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureApp))
+            return;
+        course_.animate(QStringLiteral("paneSecureAuthentificationAppProgress"), true);
+        course_.setMessage(QStringLiteral("paneSecureAuthentificationAppMessageField"),
+                           localizedMiscString(QStringLiteral("accessApplicationWaitMessage")));
+        if (course_.connector())
+            course_.connector()->setCanceledAuthentificationApp(false);
+    });
 }
 
 void ZVNSheetSecondFactor::displayMobileIdMessage(const QString& message)

@@ -42,6 +42,8 @@ public:
     void okPaneTokenChoice();
     void raiseTokenChoiceSheetWithTokens(const QVariantList& tokens);
     void requestNewSMS();
+    void goPaneSecureMobileIdWithMessage(const QString& text);
+    void goPaneSecureAuthentificationApp();
     void displayMobileIdMessage(const QString& text);
     void displayAuthentificationAppErrorMessage(const QString& text);
     void displayFidoKey(const QString& key);

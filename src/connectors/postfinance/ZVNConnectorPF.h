@@ -9,6 +9,7 @@
 // confirmation polls; every answer is handled on the main thread.
 #pragma once
 
+#include "connection/ZVNConnectionClock.h"
 #include "connection/ZVNConnector.h"
 
 #include <QByteArray>
@@ -91,6 +92,12 @@ public:
     static QString exchangeFailureText(const HttpResponse& response);
 
     // --- Login and session
+    // The contract number and password, then the user identification on a pane of its own, remembered
+    // with the first.
+    ZVNConnectorCapabilities capabilities() const override
+    {
+        return {ZVNConnectorCapabilities::LoginRoad::SecondLoginPane, true};
+    }
     bool wantsMobileID() const override;
     bool wantsAuthentificationApp() const override;
     void storeWantsMobileID(bool wants) override;
@@ -99,9 +106,9 @@ public:
     void login() override;
     void logoff() override;
     void killAllTimers() override;
-    void setCanceledMobileID(bool canceled);
+    void setCanceledMobileID(bool canceled) override;
     bool canceledMobileID() const { return canceledMobileID_; }
-    void setCanceledAuthentificationApp(bool canceled);
+    void setCanceledAuthentificationApp(bool canceled) override;
     bool canceledAuthentificationApp() const { return canceledAuthentificationApp_; }
     bool receivedFidoKey() const { return receivedFidoKey_; }
     qint64 mobileIDPollsCount() const { return mobileIDPollsCount_; }
@@ -199,6 +206,24 @@ private:
     bool canceledMobileID_ = false;
     bool canceledAuthentificationApp_ = false;
     bool receivedFidoKey_ = false;
+    ZVNConnectionClock::TimerHandle mobileIDTimer_;
+    ZVNConnectionClock::TimerHandle authentificationAppTimer_;
+    // Each confirmation wait has its number: the watchdog and the answers of a wait that ended (confirmed,
+    // canceled, timed out, a new first step) find another number and do nothing but end a session a late
+    // answer carries.
+    quint64 waitNumber_ = 0;
+    bool waitRunning_ = false;
+    bool waitForApp_ = false;
+    quint64 logoffRound_ = 0;
+    void startWait(bool app);
+    void endWait();
+    void pollTurn(bool app, bool fromTimer);
+    void dealPollAnswerOfWait(const HttpResponse& response, quint64 wait);
+    void dealPollErrorWithMessageTitle(bool app, const QString& message, const QString& title);
+    void endSessionOfLateAnswer(const HttpResponse& response);
+    void dealLoginAnswer(const PFResponseParser& parser);
+    void failLoginStep(const QString& type, const QString& message);
+    void finishLogoff(quint64 round);
     // File list and downloads
     QVariantMap currentFileDownload_;
     // Payment upload
