@@ -381,8 +381,8 @@ private slots:
 
     void aBankWithoutConnectorIsRefusedWithAnAlert()
     {
-        // A PostFinance account: its connector is not part of this edition.
-        openWindow({servicesAccount("Giro", QStringLiteral("9000"), QStringLiteral("CH4809000000250000012"))});
+        // A ZKB account: the bank is listed for connections, its connector is not part of this edition yet.
+        openWindow({servicesAccount("Giro", QStringLiteral("700"), QStringLiteral("CH1800700110002125654"))});
         balancesList().refreshButtonOfRow(0)->click();
         QVERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
         auto* alert = window_->findChild<QMessageBox*>(QStringLiteral("balancesConnectorMissingAlert"));
