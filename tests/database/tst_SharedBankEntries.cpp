@@ -87,8 +87,8 @@ QStringList sharedEntriesTestAnswer(ZVNSharedBankEntries& store, const ZVNData* 
     if (query == u"balance Main" || query == u"balance Savings") {
         Decimal balance;
         QDateTime date;
-        const bool found = store.getCurrentBalanceDateDateUpdatedForAccountZvnData(
-            &balance, &date, nullptr, query.mid(8), data);
+        const bool found = store.getCurrentBalanceDateDateUpdatedForAccountZvnData(&balance, &date, nullptr,
+                                                                                   query.mid(8), data);
         return {found ? balance.toString() : QStringLiteral("none"), date.toString(Qt::ISODate)};
     }
     if (query == u"entries of Main")
@@ -102,7 +102,8 @@ QStringList sharedEntriesTestAnswer(ZVNSharedBankEntries& store, const ZVNData* 
     if (query == u"quarter")
         return sharedEntriesTestIds(store.bankEntriesForYearQuarter("2024", "Q1"));
     if (query == u"value days")
-        return sharedEntriesTestIds(store.bankEntriesForAccountFromTo(a, QDate(2023, 12, 1), QDate(2024, 3, 1)));
+        return sharedEntriesTestIds(
+            store.bankEntriesForAccountFromTo(a, QDate(2023, 12, 1), QDate(2024, 3, 1)));
     if (query == u"years")
         return store.allYearsInAbstracts();
     if (query == u"word")
@@ -309,6 +310,49 @@ private slots:
         QVERIFY(!ZVNSharedBankEntries::searchedBankEntry(entry, "text", "hlung", true));
     }
 
+    // An amount is filed under its plain text without trailing zeros, whatever scale or notation it was
+    // read in, and found again by any equal amount: across the 64-bit edge of the mantissa too.
+    void amountsFiledUnderTheirPlainText_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("cents of zero") << "2.00"
+                                       << "2";
+        QTest::newRow("negative with a fraction") << "-4.50"
+                                                  << "-4.5";
+        QTest::newRow("whole") << "1000"
+                               << "1000";
+        QTest::newRow("exponent notation") << "1e3"
+                                           << "1000";
+        QTest::newRow("leading zeros of a fraction") << "0.050"
+                                                     << "0.05";
+        QTest::newRow("negative zero") << "-0.00"
+                                       << "0";
+        QTest::newRow("tiny") << "0.000000000000000000000000000001"
+                              << "0.000000000000000000000000000001";
+        QTest::newRow("largest 64-bit mantissa") << "-18446744073709551615"
+                                                 << "-18446744073709551615";
+        QTest::newRow("past 64 bits, trailing zero") << "184467440737095516150"
+                                                     << "184467440737095516150";
+        QTest::newRow("past 64 bits, fraction") << "123456789012345678901234.5"
+                                                << "123456789012345678901234.5";
+    }
+    void amountsFiledUnderTheirPlainText()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, key);
+        ZVNSharedBankEntries store;
+        const auto entry = sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5), QDate(2024, 1, 5),
+                                                  qPrintable(amount), "3");
+        QVERIFY(entry->amount());
+        QVERIFY(store.addBankEntry(entry));
+        store.indexBankEntry(entry);
+        QCOMPARE(store.indexedValuesForAttribute(QStringLiteral("amount")), QStringList{key});
+        const auto equal = Decimal::fromString(key);
+        QVERIFY(equal);
+        QCOMPARE(store.bankEntriesForAttributeValue("amount", QVariant::fromValue(*equal)).size(), 1);
+    }
+
     // Indexes filed at their first use answer as indexes filed at once. The same steps run on two stores: one
     // asks for every index before each step (its entries are filed as they are indexed), the other asks
     // for nothing until it is queried; every query must answer the same after each step: entries indexed,
@@ -334,11 +378,13 @@ private slots:
             sharedEntriesTestEntry(a, QDate(2024, 2, 1), QDate(2024, 2, 1), "-4.00", "-1"),
         };
         const std::vector<ZVNBankEntryPtr> second = {
-            sharedEntriesTestEntry(a, QDate(2024, 1, 20), QDate(2024, 1, 21), "5.00", "4", "Miete Zins Miete"),
+            sharedEntriesTestEntry(a, QDate(2024, 1, 20), QDate(2024, 1, 21), "5.00", "4",
+                                   "Miete Zins Miete"),
             sharedEntriesTestEntry(b, QDate(2024, 3, 30), QDate(2024, 4, 2), "6.00", "14"),
             sharedEntriesTestEntry(a, QDate(2024, 1, 5), QDate(2024, 1, 5), "2.00", "3", "Miete Januar"),
         };
-        const auto addAndIndex = [](ZVNSharedBankEntries& store, const std::vector<ZVNBankEntryPtr>& entries) {
+        const auto addAndIndex = [](ZVNSharedBankEntries& store,
+                                    const std::vector<ZVNBankEntryPtr>& entries) {
             for (const ZVNBankEntryPtr& entry : entries) {
                 if (store.addBankEntry(entry))
                     store.indexBankEntry(entry);
@@ -383,13 +429,32 @@ private slots:
             sharedEntriesTestFileAtOnce(*atOnce);
             indexAll(*atOnce);
         }
-        for (const char* query :
-             {"balance Main", "balance Savings", "entries of Main", "month", "month of every year and account",
-              "quarter of an account", "quarter", "value days", "years", "word", "amount", "booking day",
-              "values of amount", "values of balance", "values of date", "values of dateValue",
-              "values of dateOfUpdate", "values of account", "values of iban", "values of uID",
-              "values of bankEntryQuarter", "values of bankEntryYear", "values of bankEntryMonth",
-              "values of fileName", "values of file", "values of text"}) {
+        for (const char* query : {"balance Main",
+                                  "balance Savings",
+                                  "entries of Main",
+                                  "month",
+                                  "month of every year and account",
+                                  "quarter of an account",
+                                  "quarter",
+                                  "value days",
+                                  "years",
+                                  "word",
+                                  "amount",
+                                  "booking day",
+                                  "values of amount",
+                                  "values of balance",
+                                  "values of date",
+                                  "values of dateValue",
+                                  "values of dateOfUpdate",
+                                  "values of account",
+                                  "values of iban",
+                                  "values of uID",
+                                  "values of bankEntryQuarter",
+                                  "values of bankEntryYear",
+                                  "values of bankEntryMonth",
+                                  "values of fileName",
+                                  "values of file",
+                                  "values of text"}) {
             const QString name = QString::fromLatin1(query);
             const QStringList expected = sharedEntriesTestAnswer(*atOnce, binder_.get(), name);
             const QStringList answer = sharedEntriesTestAnswer(*atFirstUse, binder_.get(), name);
@@ -612,8 +677,8 @@ private slots:
         constexpr int count = 24;
         const auto make = [](int i) {
             const QDate day = QDate(2024, 1, 1).addDays(i % 4);
-            auto entry = sharedEntriesTestEntry(i % 2 ? sharedEntriesTestIban : sharedEntriesTestOtherIban, day,
-                                                day, QByteArray::number(i + 1).constData(),
+            auto entry = sharedEntriesTestEntry(i % 2 ? sharedEntriesTestIban : sharedEntriesTestOtherIban,
+                                                day, day, QByteArray::number(i + 1).constData(),
                                                 QByteArray::number(i * 7).constData());
             entry->setUID(QStringLiteral("entry-%1").arg(i));
             return entry;
