@@ -87,8 +87,8 @@ QStringList sharedEntriesTestAnswer(ZVNSharedBankEntries& store, const ZVNData* 
     if (query == u"balance Main" || query == u"balance Savings") {
         Decimal balance;
         QDateTime date;
-        const bool found = store.getCurrentBalanceDateDateUpdatedForAccountZvnData(&balance, &date, nullptr,
-                                                                                   query.mid(8), data);
+        const bool found = store.getCurrentBalanceDateDateUpdatedForAccountZvnData(
+            &balance, &date, nullptr, query.mid(8), data);
         return {found ? balance.toString() : QStringLiteral("none"), date.toString(Qt::ISODate)};
     }
     if (query == u"entries of Main")
@@ -102,8 +102,7 @@ QStringList sharedEntriesTestAnswer(ZVNSharedBankEntries& store, const ZVNData* 
     if (query == u"quarter")
         return sharedEntriesTestIds(store.bankEntriesForYearQuarter("2024", "Q1"));
     if (query == u"value days")
-        return sharedEntriesTestIds(
-            store.bankEntriesForAccountFromTo(a, QDate(2023, 12, 1), QDate(2024, 3, 1)));
+        return sharedEntriesTestIds(store.bankEntriesForAccountFromTo(a, QDate(2023, 12, 1), QDate(2024, 3, 1)));
     if (query == u"years")
         return store.allYearsInAbstracts();
     if (query == u"word")
@@ -316,26 +315,19 @@ private slots:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("key");
-        QTest::newRow("cents of zero") << "2.00"
-                                       << "2";
-        QTest::newRow("negative with a fraction") << "-4.50"
-                                                  << "-4.5";
-        QTest::newRow("whole") << "1000"
-                               << "1000";
-        QTest::newRow("exponent notation") << "1e3"
-                                           << "1000";
-        QTest::newRow("leading zeros of a fraction") << "0.050"
-                                                     << "0.05";
-        QTest::newRow("negative zero") << "-0.00"
-                                       << "0";
-        QTest::newRow("tiny") << "0.000000000000000000000000000001"
-                              << "0.000000000000000000000000000001";
-        QTest::newRow("largest 64-bit mantissa") << "-18446744073709551615"
-                                                 << "-18446744073709551615";
-        QTest::newRow("past 64 bits, trailing zero") << "184467440737095516150"
-                                                     << "184467440737095516150";
-        QTest::newRow("past 64 bits, fraction") << "123456789012345678901234.5"
-                                                << "123456789012345678901234.5";
+        const auto row = [](const char* name, const char* amount, const char* key) {
+            QTest::newRow(name) << QString::fromLatin1(amount) << QString::fromLatin1(key);
+        };
+        row("cents of zero", "2.00", "2");
+        row("negative with a fraction", "-4.50", "-4.5");
+        row("whole", "1000", "1000");
+        row("exponent notation", "1e3", "1000");
+        row("leading zeros of a fraction", "0.050", "0.05");
+        row("negative zero", "-0.00", "0");
+        row("tiny", "0.000000000000000000000000000001", "0.000000000000000000000000000001");
+        row("largest 64-bit mantissa", "-18446744073709551615", "-18446744073709551615");
+        row("past 64 bits, trailing zero", "184467440737095516150", "184467440737095516150");
+        row("past 64 bits, fraction", "123456789012345678901234.5", "123456789012345678901234.5");
     }
     void amountsFiledUnderTheirPlainText()
     {
