@@ -962,8 +962,7 @@ int ZVNSharedBankEntries::lendCamt054References(const Camt054ReferencesList& ref
         lent += lendReferencesToEntry(*entry) ? 1 : 0;
     save();
     if (lent > 0)
-        NotificationCenter::defaultCenter().post(
-            QStringLiteral("ZVNBankEntriesShouldBeRedisplayedNotification"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNBankEntriesShouldBeRedisplayedNotification"));
     return lent;
 }
 
@@ -1772,9 +1771,7 @@ bool ZVNSharedBankEntries::initWithCoder(KeyedUnarchiver& coder)
             const auto record = value.toDictionary();
             if (!record)
                 continue;
-            const auto text = [&record](const char* name) {
-                return record->value(ArchiveValue(name)).toString();
-            };
+            const auto text = [&record](const char* name) { return record->value(ArchiveValue(name)).toString(); };
             Camt054References references;
             references.account = text("account");
             references.acctSvcrRef = text("acctSvcrRef");

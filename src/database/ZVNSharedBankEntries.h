@@ -334,8 +334,8 @@ private:
     QSet<QString> reportedMissing_; // parsed-file records already reported as incomplete
     QString currentMyAccount_;
     QHash<QString, Displayed> displayed_;
-    ArchiveValue isoAndNoIsoIndex_;                    // kept as read
-    QSet<QString> cachedFilesForAccount_;              // accounts whose cached files were put back
+    ArchiveValue isoAndNoIsoIndex_;       // kept as read
+    QSet<QString> cachedFilesForAccount_; // accounts whose cached files were put back
     QHash<QString, Camt054References> lentReferences_; // by Camt054References::key
     QString highestEntryID_;
     QString path_;

@@ -370,13 +370,11 @@ private slots:
             sharedEntriesTestEntry(a, QDate(2024, 2, 1), QDate(2024, 2, 1), "-4.00", "-1"),
         };
         const std::vector<ZVNBankEntryPtr> second = {
-            sharedEntriesTestEntry(a, QDate(2024, 1, 20), QDate(2024, 1, 21), "5.00", "4",
-                                   "Miete Zins Miete"),
+            sharedEntriesTestEntry(a, QDate(2024, 1, 20), QDate(2024, 1, 21), "5.00", "4", "Miete Zins Miete"),
             sharedEntriesTestEntry(b, QDate(2024, 3, 30), QDate(2024, 4, 2), "6.00", "14"),
             sharedEntriesTestEntry(a, QDate(2024, 1, 5), QDate(2024, 1, 5), "2.00", "3", "Miete Januar"),
         };
-        const auto addAndIndex = [](ZVNSharedBankEntries& store,
-                                    const std::vector<ZVNBankEntryPtr>& entries) {
+        const auto addAndIndex = [](ZVNSharedBankEntries& store, const std::vector<ZVNBankEntryPtr>& entries) {
             for (const ZVNBankEntryPtr& entry : entries) {
                 if (store.addBankEntry(entry))
                     store.indexBankEntry(entry);
@@ -421,32 +419,13 @@ private slots:
             sharedEntriesTestFileAtOnce(*atOnce);
             indexAll(*atOnce);
         }
-        for (const char* query : {"balance Main",
-                                  "balance Savings",
-                                  "entries of Main",
-                                  "month",
-                                  "month of every year and account",
-                                  "quarter of an account",
-                                  "quarter",
-                                  "value days",
-                                  "years",
-                                  "word",
-                                  "amount",
-                                  "booking day",
-                                  "values of amount",
-                                  "values of balance",
-                                  "values of date",
-                                  "values of dateValue",
-                                  "values of dateOfUpdate",
-                                  "values of account",
-                                  "values of iban",
-                                  "values of uID",
-                                  "values of bankEntryQuarter",
-                                  "values of bankEntryYear",
-                                  "values of bankEntryMonth",
-                                  "values of fileName",
-                                  "values of file",
-                                  "values of text"}) {
+        for (const char* query :
+             {"balance Main", "balance Savings", "entries of Main", "month", "month of every year and account",
+              "quarter of an account", "quarter", "value days", "years", "word", "amount", "booking day",
+              "values of amount", "values of balance", "values of date", "values of dateValue",
+              "values of dateOfUpdate", "values of account", "values of iban", "values of uID",
+              "values of bankEntryQuarter", "values of bankEntryYear", "values of bankEntryMonth",
+              "values of fileName", "values of file", "values of text"}) {
             const QString name = QString::fromLatin1(query);
             const QStringList expected = sharedEntriesTestAnswer(*atOnce, binder_.get(), name);
             const QStringList answer = sharedEntriesTestAnswer(*atFirstUse, binder_.get(), name);
@@ -669,8 +648,8 @@ private slots:
         constexpr int count = 24;
         const auto make = [](int i) {
             const QDate day = QDate(2024, 1, 1).addDays(i % 4);
-            auto entry = sharedEntriesTestEntry(i % 2 ? sharedEntriesTestIban : sharedEntriesTestOtherIban,
-                                                day, day, QByteArray::number(i + 1).constData(),
+            auto entry = sharedEntriesTestEntry(i % 2 ? sharedEntriesTestIban : sharedEntriesTestOtherIban, day,
+                                                day, QByteArray::number(i + 1).constData(),
                                                 QByteArray::number(i * 7).constData());
             entry->setUID(QStringLiteral("entry-%1").arg(i));
             return entry;
