@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -49,9 +50,53 @@ enum SharedBankEntriesAttribute {
     SBEWords = SBEAttributeCount // the words of the booking text, filed after the attributes
 };
 
+// The value's plain text without trailing zeros ("-4", "0.05", "1000"). Every entry is filed under its
+// amount and balance: a mantissa of 64 bits (any amount) is written in one buffer with 64-bit arithmetic,
+// larger ones go through the 128-bit general form, which gives the same text.
 QString sharedBankEntriesDecimalKey(const std::optional<Decimal>& value)
 {
-    return value ? value->compacted().toString() : QString(u""_qs);
+    if (!value)
+        return QString(u""_qs);
+    if (value->isNaN() || value->mantissa() > std::numeric_limits<uint64_t>::max())
+        return value->compacted().toString();
+    uint64_t mantissa = uint64_t(value->mantissa());
+    if (mantissa == 0)
+        return QStringLiteral("0");
+    int exponent = value->exponent();
+    while (mantissa % 10 == 0 && exponent < Decimal::maxExponent) {
+        mantissa /= 10;
+        ++exponent;
+    }
+    char digits[20];
+    int count = 0;
+    for (; mantissa != 0; mantissa /= 10)
+        digits[count++] = char('0' + mantissa % 10);
+    // Sign, "0." and up to 128 zeros, 20 digits: within the buffer.
+    char text[160];
+    int length = 0;
+    if (value->isNegative())
+        text[length++] = '-';
+    const int fraction = -exponent;
+    if (fraction <= 0) {
+        while (count > 0)
+            text[length++] = digits[--count];
+        for (int i = 0; i < exponent; ++i)
+            text[length++] = '0';
+    } else if (count > fraction) {
+        while (count > fraction)
+            text[length++] = digits[--count];
+        text[length++] = '.';
+        while (count > 0)
+            text[length++] = digits[--count];
+    } else {
+        text[length++] = '0';
+        text[length++] = '.';
+        for (int i = count; i < fraction; ++i)
+            text[length++] = '0';
+        while (count > 0)
+            text[length++] = digits[--count];
+    }
+    return QString::fromLatin1(text, length);
 }
 
 // A moment by its local day and time of day. Taken from the local fields directly: converting every
@@ -188,8 +233,16 @@ void sharedBankEntriesFileAttribute(int attribute, const std::vector<ZVNBankEntr
                                     SharedBankEntriesFiler::Values& values)
 {
     SharedBankEntriesFiler filer(attribute);
-    for (ZVNBankEntry* entry : entries)
-        filer.file(entry, values);
+    // Amounts, balances and identifiers have about one value per entry: once the first entries show it, the
+    // table is made large enough at once instead of growing through every doubling.
+    constexpr size_t kSample = 4096;
+    const size_t sampled = values.isEmpty() ? std::min(entries.size(), kSample) : 0;
+    for (size_t i = 0; i < sampled; ++i)
+        filer.file(entries[i], values);
+    if (sampled == kSample && size_t(values.size()) > sampled / 2)
+        values.reserve(qsizetype(entries.size()));
+    for (size_t i = sampled; i < entries.size(); ++i)
+        filer.file(entries[i], values);
 }
 
 int sharedBankEntriesAttributeNumber(const QString& attribute)
@@ -555,7 +608,7 @@ ZVNSharedBankEntries::bankEntriesWithArchivedData(const QByteArray& data, QStrin
     // reported when they were first indexed.
     store->quietIndexing_ = true;
     store->indexedOrder_.reserve(store->entries_.size());
-    store->indexedEntries_.reserve(qsizetype(store->entries_.size()));
+    store->indexedEntries_.reserve(store->entries_.size());
     ParsedFilesRecorded recorded;
     store->parsedFilesRecorded_ = &recorded;
     for (const ZVNBankEntryPtr& entry : store->entries_)
@@ -845,9 +898,7 @@ void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
 {
     if (!entry)
         return;
-    const qsizetype indexedBefore = indexedEntries_.size();
-    indexedEntries_.insert(entry.get());
-    if (indexedEntries_.size() == indexedBefore)
+    if (!indexedEntries_.insert(entry.get(), true).second)
         return; // indexed already
     indexedOrder_.push_back(entry.get());
     const QString iban = ibanForEntry(*entry);
@@ -946,7 +997,7 @@ void ZVNSharedBankEntries::clearIndexedBankEntries()
         values.clear();
     indexFiled_.fill(false);
     indexedOrder_.clear();
-    indexedEntries_.clear();
+    indexedEntries_ = {};
     accountSlotsAdded_ = false;
 }
 

@@ -21,6 +21,7 @@
 
 #include "database/ZVNBankEntrySet.h"
 #include "platform/ArchiveObject.h"
+#include "platform/FlatHashMap.h"
 #include "platform/SharedFileGuard.h"
 
 #include <QHash>
@@ -323,7 +324,9 @@ private:
     // its first queries without filing some million values it may never be asked); from then on each entry
     // indexed is filed at once. Filing from indexedOrder_ keeps the order of filing each entry at once.
     std::vector<ZVNBankEntry*> indexedOrder_;
-    QSet<const ZVNBankEntry*> indexedEntries_;
+    // Whether an entry is indexed: one flat table (entries are only added, the whole is cleared at once),
+    // since a store just read asks it for every one of its hundred thousand entries.
+    FlatHashMap<const void*, bool> indexedEntries_;
     mutable std::array<ValueIndex, kIndexCount> index_;
     mutable std::array<bool, kIndexCount> indexFiled_{};
     bool accountSlotsAdded_ = false; // isBankAccountMatched remembered an account without entries

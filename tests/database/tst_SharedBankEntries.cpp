@@ -309,6 +309,42 @@ private slots:
         QVERIFY(!ZVNSharedBankEntries::searchedBankEntry(entry, "text", "hlung", true));
     }
 
+    // An amount is filed under its plain text without trailing zeros, whatever scale or notation it was
+    // read in, and found again by any equal amount: across the 64-bit edge of the mantissa too.
+    void amountsFiledUnderTheirPlainText_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("key");
+        const auto row = [](const char* name, const char* amount, const char* key) {
+            QTest::newRow(name) << QString::fromLatin1(amount) << QString::fromLatin1(key);
+        };
+        row("cents of zero", "2.00", "2");
+        row("negative with a fraction", "-4.50", "-4.5");
+        row("whole", "1000", "1000");
+        row("exponent notation", "1e3", "1000");
+        row("leading zeros of a fraction", "0.050", "0.05");
+        row("negative zero", "-0.00", "0");
+        row("tiny", "0.000000000000000000000000000001", "0.000000000000000000000000000001");
+        row("largest 64-bit mantissa", "-18446744073709551615", "-18446744073709551615");
+        row("past 64 bits, trailing zero", "184467440737095516150", "184467440737095516150");
+        row("past 64 bits, fraction", "123456789012345678901234.5", "123456789012345678901234.5");
+    }
+    void amountsFiledUnderTheirPlainText()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, key);
+        ZVNSharedBankEntries store;
+        const auto entry = sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5), QDate(2024, 1, 5),
+                                                  qPrintable(amount), "3");
+        QVERIFY(entry->amount());
+        QVERIFY(store.addBankEntry(entry));
+        store.indexBankEntry(entry);
+        QCOMPARE(store.indexedValuesForAttribute(QStringLiteral("amount")), QStringList{key});
+        const auto equal = Decimal::fromString(key);
+        QVERIFY(equal);
+        QCOMPARE(store.bankEntriesForAttributeValue("amount", QVariant::fromValue(*equal)).size(), 1);
+    }
+
     // Indexes filed at their first use answer as indexes filed at once. The same steps run on two stores: one
     // asks for every index before each step (its entries are filed as they are indexed), the other asks
     // for nothing until it is queried; every query must answer the same after each step: entries indexed,
