@@ -100,6 +100,14 @@ struct HttpResponse
     QUrl url; // the address that gave the answer, after redirects
 
     bool ok() const { return error == HttpErrorKind::None; }
+    // Whether the request may have reached the server although the exchange failed: everything but a
+    // refused TLS handshake, a refused redirect and a request never sent. An upload that failed so may
+    // still have been taken.
+    bool mayHaveReachedServer() const
+    {
+        return error != HttpErrorKind::Tls && error != HttpErrorKind::InvalidRequest &&
+               error != HttpErrorKind::RedirectRefused;
+    }
     // The first header of that name (case-insensitive), or a null array.
     QByteArray header(const QByteArray& name) const;
     // Every value of that header, in order (Set-Cookie may come several times).

@@ -69,14 +69,6 @@ std::optional<qint64> avqupload_count(const QVariant& value)
     return qint64(number);
 }
 
-// Whether a failed exchange may have delivered the file: everything but a request never sent (refused
-// address or certificate).
-bool avqupload_mayHaveArrived(const HttpResponse& response)
-{
-    return response.error != HttpErrorKind::Tls && response.error != HttpErrorKind::InvalidRequest &&
-           response.error != HttpErrorKind::RedirectRefused;
-}
-
 // The text of the upload pane: the title (when there is one) bold, the detail below it; every text
 // escaped, its lines kept.
 QString avqupload_html(const QString& title, const QString& detail)
@@ -147,7 +139,7 @@ void ZVNConnectorAVALOQ::dealPain001UploadFileResponse(const HttpResponse& respo
     if (!response.ok() && response.error != HttpErrorKind::HttpStatus) {
         // Lost after sending (a time-out, a broken answer): the platform may hold the file.
         showUploadResult(unknown,
-                         avqupload_mayHaveArrived(response)
+                         response.mayHaveReachedServer()
                              ? response.errorString + QStringLiteral("\n\n") + checkFirst
                              : response.errorString,
                          false);

@@ -47,14 +47,6 @@ QString upload_checkEBankingFirst()
     return upload_misc("clxPain001UploadCheckEBankingFirst");
 }
 
-// Whether a failed exchange may have delivered the file (everything but a refused connection or TLS
-// handshake, and a request never sent).
-bool upload_mayHaveArrived(const HttpResponse& response)
-{
-    return response.error != HttpErrorKind::Tls && response.error != HttpErrorKind::InvalidRequest &&
-           response.error != HttpErrorKind::RedirectRefused;
-}
-
 void upload_show(ZVNConnectorCLX& connector, const UploadResultText& text, bool success, qint64 logType,
                  bool log = true)
 {
@@ -135,7 +127,7 @@ void ZVNConnectorCLX::dealPain001UploadFileResponse(const HttpResponse& response
         UploadResultText text{upload_misc("unsuccessfullPain001UploadUnknownPayments"),
                               failed ? response.errorString
                                      : ZVNHttpStatusTexts::localizedStringForStatusCode(response.status)};
-        if (!failed || upload_mayHaveArrived(response))
+        if (!failed || response.mayHaveReachedServer())
             text.detail += QStringLiteral("\n\n") + upload_checkEBankingFirst();
         setPaymentsUploadSucceeded(false);
         upload_show(*this, text, false, 5);

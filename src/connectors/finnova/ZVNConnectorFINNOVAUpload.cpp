@@ -67,14 +67,6 @@ qint64 finupload_logTypeForStatus(const QString& status)
     return 5;
 }
 
-// Whether a failed exchange may have delivered the file (everything but a refused TLS handshake, a
-// refused redirect and a request never sent).
-bool finupload_mayHaveArrived(const HttpResponse& response)
-{
-    return response.error != HttpErrorKind::Tls && response.error != HttpErrorKind::InvalidRequest &&
-           response.error != HttpErrorKind::RedirectRefused;
-}
-
 // The bank's verdict on an answer that carries a status (the SENDPAIN001 answer or the DTASIGN answer).
 FinuploadResult finupload_resultOfAnswer(const ZVNXMLParserFINNOVA& parser)
 {
@@ -124,7 +116,7 @@ FinuploadResult finupload_resultOfFailure(const HttpResponse& response, const QS
     result.verdict = FinuploadVerdict::Unknown;
     result.title = finupload_misc("unsuccessfullPain001UploadUnknownPayments");
     result.detail = failure;
-    if (finupload_mayHaveArrived(response))
+    if (response.mayHaveReachedServer())
         result.detail += QStringLiteral("\n\n") + finupload_misc("clxPain001UploadCheckEBankingFirst");
     return result;
 }

@@ -29,14 +29,6 @@ QString pfupload_misc(const char* key)
     return localizedMiscString(QString::fromLatin1(key));
 }
 
-// Whether a failed exchange may have delivered the file: everything but a refused TLS handshake, a refused
-// redirect and a request never sent.
-bool pfupload_mayHaveArrived(const HttpResponse& response)
-{
-    return response.error != HttpErrorKind::Tls && response.error != HttpErrorKind::InvalidRequest &&
-           response.error != HttpErrorKind::RedirectRefused;
-}
-
 } // namespace
 
 QString ZVNConnectorPF::userFriendlyFileName()
@@ -139,7 +131,7 @@ void ZVNConnectorPF::dealPaymentsUploadFileResponse(const HttpResponse& response
     if (transportFailed || (response.body.isEmpty() && !response.ok())) {
         // No answer to read: the bank may hold the file all the same, unless nothing reached it.
         QString text = exchangeFailureText(response);
-        if (pfupload_mayHaveArrived(response))
+        if (response.mayHaveReachedServer())
             text += QStringLiteral("\n\n") + pfupload_misc("clxPain001UploadCheckEBankingFirst");
         // The text must reach the user: the identifier's own table row shows it as it stands.
         displayErrorMessageForIdentifierInfo(QStringLiteral("ZVNPain001UploadError"), text);
