@@ -7,7 +7,7 @@
 // of the stored names alone).
 //
 // Run: scripts/bench PFFiles (or build-bench/benches/bench_PFFiles).
-#include "AppAccountRules.h"
+#include "model/ZVNAppAccountRules.h"
 #include "BenchMain.h"
 #include "connectors/postfinance/ZVNConnectorPF.h"
 #include "database/ZVNSharedMyAccountsManager.h"
@@ -147,7 +147,7 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     qputenv("ZOLVAN_ROOT", QFile::encodeName(root.path()));
     QCoreApplication app(argc, argv);
-    zvtest::AppAccountRules rules;
+    ZVNAppAccountRules rules;
     AccountRulesProvider::install(&rules);
     const int result = runBenchmarksAsTheApplicationStarts(argc, argv);
     AccountRulesProvider::install(nullptr);

@@ -20,6 +20,7 @@
 #include "foundation/DatabaseServicesProvider.h"
 #include "model/ModelServices.h"
 #include "model/MyAccountBankTables.h"
+#include "model/ZVNAppAccountRules.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -39,22 +40,6 @@ ZVNData* appServicesCurrentData()
     ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
     return document ? &document->zvnData() : nullptr;
 }
-
-// The account rules the data-tree paths ask (which folder an account's statements go to): without them
-// every account would be taken for one without a folder.
-class ZVNAppAccountRules : public AccountRulesProvider
-{
-public:
-    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-    QString ibanForPostalAccount(const QString& account) const override
-    {
-        return ::ibanForPostalAccount(account);
-    }
-    QString bankShortForIBAN(const QString& iban) const override
-    {
-        return MyAccountBankTables::bankShortForIBAN(iban);
-    }
-};
 
 class ZVNAppDatabaseServices : public DatabaseServicesProvider
 {

@@ -22,6 +22,7 @@
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
+#include "database/ZVNSharedMyAccountsManager.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/PathUtilities.h"
@@ -30,6 +31,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 #include "model/MyAccount.h"
+#include "model/ZVNAppAccountRules.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "rules/AccountRules.h"
@@ -49,14 +51,8 @@ namespace zvtest {
 class BankInAppRun
 {
 protected:
-    class Rules : public AccountRulesProvider
-    {
-    public:
-        bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-    };
-
     HttpsPeer peer_;
-    Rules rules_;
+    ZVNAppAccountRules rules_; // the application's own
     std::unique_ptr<ZVNAppsPreferences> preferences_;
     std::unique_ptr<ExportPdfServices> pdfServices_;
     std::unique_ptr<ZVNWindow> window_;
@@ -97,6 +93,12 @@ protected:
         for (const auto& account : accounts)
             names << account->myAccountName();
         data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
+        // The registry of every binder's accounts knows them, as the application's does once the accounts
+        // are entered (connectors choose the files of a contract's accounts by it).
+        QList<ZVNSharedMyAccountsManager::BinderAccount> registered;
+        for (const auto& account : accounts)
+            registered << ZVNSharedMyAccountsManager::BinderAccount{name, account};
+        ZVNSharedMyAccountsManager::sharedMyAccountsManager().resetWithAllMyAccounts(registered);
         return manager.currentDocument();
     }
 

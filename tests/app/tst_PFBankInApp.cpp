@@ -133,6 +133,14 @@ private:
                 forms << QUrlQuery(QString::fromLatin1(request.body));
         return forms;
     }
+    // What the peer received, for a failure's message.
+    QString requestSummary()
+    {
+        QStringList lines;
+        for (const zvtest::RecordedRequest& request : peer_.requests())
+            lines << QString::fromLatin1(request.path + ' ' + request.body.left(160));
+        return lines.join(QLatin1Char('\n'));
+    }
     int requestsTo(const char* procedure)
     {
         int count = 0;
@@ -229,7 +237,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("paneBalanceResultOKButton")->isEnabled(), 30000);
         const auto resultText = [this] { return sheet()->controlText(QStringLiteral("paneBalanceResultMessageView")); };
         QTRY_VERIFY2_WITH_TIMEOUT(resultText().contains(QStringLiteral("Privat")) && resultText().contains(QStringLiteral("Sparen")),
-                                  qPrintable(resultText()), 20000);
+                                  qPrintable(resultText() + QLatin1Char('\n') + requestSummary()), 20000);
         shot(QStringLiteral("download-result"));
         // The polls: two answered at once before the key, then the watchdog's, five in all.
         QCOMPARE(requestsTo("onl_kdl_sess.sw_login_b"), 5);

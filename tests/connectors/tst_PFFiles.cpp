@@ -3,7 +3,7 @@
 // filed (camt.053 statements by their creation day in the account's download folder, status reports
 // applied, PDFs into the e-documents store), what the bank's error answers give, and the package handler
 // with good and hostile archives.
-#include "AppAccountRules.h"
+#include "model/ZVNAppAccountRules.h"
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsOwnAccounts.h"
 #include "ConnectorsPeerRun.h"
@@ -143,7 +143,7 @@ class TestPFFiles : public QObject
     Q_OBJECT
 
     zvtest::HttpsPeer peer_;
-    zvtest::AppAccountRules rules_;
+    ZVNAppAccountRules rules_;
     pff_Sheet sheet_;
     zvtest::ConnectorsPeerRun run_;
     std::unique_ptr<zvtest::PFTestBank> connector_;
