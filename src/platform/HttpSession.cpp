@@ -35,19 +35,26 @@ constexpr int maximumRedirects = 10;
 // with a fast line, most of a large package. Bounded, reading pauses and the server waits.
 constexpr qint64 downloadReadBufferSize = qint64(1) * 1024 * 1024;
 
-// A request body that can be read once only. Qt's HTTP/1 channel sends a request again, from the start of
-// its body, when the connection closes before any answer came (it takes the connection for a stale
-// keep-alive one). For a POST the server may have taken the first copy already: a payments file sent twice
-// is two orders. A body that cannot be rewound makes Qt end the exchange with an error instead, which the
-// caller reports as a file that may have arrived.
+// A request body that cannot be sent twice blindly. Qt's HTTP/1 channel sends a request again, from the
+// start of its body, when the connection closes before any answer came (it takes the connection for a
+// stale keep-alive one). For a POST the server may have taken the first copy already: a payments file sent
+// twice is two orders. Refusing to rewind then makes Qt end the exchange with an error instead, which the
+// caller reports as a file that may have arrived. Once the server has answered (a redirect, a request for
+// credentials) the server has said what it did with it, and rewinding is allowed.
 class OneShotBody : public QIODevice
 {
 public:
     explicit OneShotBody(QByteArray body) : body_(std::move(body)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return body_.size() - position_; }
-    // Rewinding is harmless only while nothing has been read.
-    bool reset() override { return position_ == 0; }
+    bool reset() override
+    {
+        if (position_ != 0 && !answered_)
+            return false;
+        position_ = 0;
+        return true;
+    }
+    void setAnswered() { answered_ = true; }
 
 protected:
     qint64 readData(char* data, qint64 maximum) override
@@ -64,6 +71,7 @@ protected:
 private:
     const QByteArray body_;
     qint64 position_ = 0;
+    bool answered_ = false;
 };
 
 // Methods whose repetition is no harm: Qt may send them again, every other one goes out once.
@@ -357,6 +365,8 @@ private:
             QNetworkReply* reply = hop_.method == "POST" ? manager_->post(request, body)
                                                          : manager_->sendCustomRequest(request, hop_.method, body);
             body->setParent(reply);
+            // Qt asks for the rewind on the session's thread after it delivered the answer's header here.
+            connect(reply, &QNetworkReply::metaDataChanged, body, [body] { body->setAnswered(); });
             return reply;
         }
         if (hop_.method == "GET")

@@ -77,6 +77,20 @@ protected:
         return files;
     }
 
+public:
+    // An own account at the bank whose statements are downloaded.
+    static std::shared_ptr<MyAccount> downloadingAccount(const QString& name, const QString& clearing,
+                                                         const QString& iban, const QString& contract,
+                                                         const QString& bank)
+    {
+        auto account = exporttest::account(name, clearing, iban, contract, bank);
+        account->setupConnectionInterfaceIdentifier();
+        account->setMyCurrency(QStringLiteral("CHF"));
+        account->setWantsDownload(true);
+        return account;
+    }
+
+protected:
     // A fresh binder of the shared documents manager (the connectors read the current one) with these own
     // accounts.
     static ZVNDocument* bankBinder(const QString& name, const QList<std::shared_ptr<MyAccount>>& accounts)

@@ -99,11 +99,8 @@ QString clxPhotoTAN()
 
 std::shared_ptr<MyAccount> clxAccount(const QString& name, const QString& iban)
 {
-    auto account = exporttest::account(name, QStringLiteral("781"), iban, clxContract, QStringLiteral("KBSG"));
-    account->setupConnectionInterfaceIdentifier();
-    account->setMyCurrency(QStringLiteral("CHF"));
-    account->setWantsDownload(true);
-    return account;
+    return zvtest::BankInAppRun::downloadingAccount(name, QStringLiteral("781"), iban, clxContract,
+                                                    QStringLiteral("KBSG"));
 }
 
 } // namespace

@@ -118,11 +118,8 @@ QJsonObject kbtgMember(const QString& name, const QByteArray& bytes)
 
 std::shared_ptr<MyAccount> kbtgAccount(const QString& name, const QString& iban)
 {
-    auto account = exporttest::account(name, QStringLiteral("784"), iban, kbtgContract, QStringLiteral("KBTG"));
-    account->setupConnectionInterfaceIdentifier();
-    account->setMyCurrency(QStringLiteral("CHF"));
-    account->setWantsDownload(true);
-    return account;
+    return zvtest::BankInAppRun::downloadingAccount(name, QStringLiteral("784"), iban, kbtgContract,
+                                                    QStringLiteral("KBTG"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "BankInAppRun.h"
 #include "MemoryKeychain.h"
 #include "PdfTestFiles.h"
+#include "connection/sheet/ZVNSheetCourse.h"
 #include "connection/ui/ZVNSecureTextField.h"
 #include "connectors/postfinance/ZVNConnectorPF.h"
 #include "foundation/Localization.h"
@@ -107,11 +108,8 @@ QJsonObject pfapp_served(const QByteArray& bytes)
 
 std::shared_ptr<MyAccount> pfapp_account(const QString& name, const QString& iban)
 {
-    auto account = exporttest::account(name, QStringLiteral("9000"), iban, pfapp_contract, QStringLiteral("PF"));
-    account->setupConnectionInterfaceIdentifier();
-    account->setMyCurrency(QStringLiteral("CHF"));
-    account->setWantsDownload(true);
-    return account;
+    return zvtest::BankInAppRun::downloadingAccount(name, QStringLiteral("9000"), iban, pfapp_contract,
+                                                    QStringLiteral("PF"));
 }
 
 } // namespace
@@ -336,6 +334,11 @@ private slots:
         const QString expected = localizedMiscString(finalised ? QStringLiteral("successfullFileUploadMessage")
                                                                : QStringLiteral("unSuccessfullFileUploadMessage"));
         QVERIFY2(result.contains(expected), qPrintable(result));
+        // The picture beside it says the same: a check mark only for a file the bank took.
+        const QImage picture = control<QLabel>("statusViewResultUploadDTA")->pixmap().toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        const QImage verdictImage = finalised ? ZVNSheetCourse::statusImage(true) : ZVNSheetCourse::refusedImage();
+        QCOMPARE(picture, verdictImage.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         // The file the bank read is the order's pain.001 with both payments, under its plain name.
         QByteArray sent;
         QString sentName;

@@ -104,9 +104,10 @@ void ZVNSheetDownloads::displayFileUploadInProgress()
     });
 }
 
+// A text without the bank's verdict (a confirmation cancelled): nothing was taken, so no check mark.
 void ZVNSheetDownloads::displayPaymentsUploadResultMessage(const QString& message)
 {
-    showPaymentsUploadResult(message, false);
+    showPaymentsUploadResult(message, false, false);
 }
 
 void ZVNSheetDownloads::displayPaymentsUploadResultRichMessage(const QString& html, bool success)
@@ -136,9 +137,9 @@ void ZVNSheetDownloads::showPaymentsUploadResult(const QString& message, bool ri
     });
 }
 
-void ZVNSheetDownloads::displayPaymentsUploadResultMessageSuccess(const QString& message, bool)
+void ZVNSheetDownloads::displayPaymentsUploadResultMessageSuccess(const QString& message, bool success)
 {
-    displayPaymentsUploadResultMessage(message.isNull() ? QString(QLatin1String("")) : message);
+    showPaymentsUploadResult(message.isNull() ? QString(QLatin1String("")) : message, false, success);
 }
 
 void ZVNSheetDownloads::displayAccountsBalances(const QSet<QString>& success, const QSet<QString>& failure)

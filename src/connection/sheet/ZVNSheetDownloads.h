@@ -56,7 +56,7 @@ public:
 
 private:
     // The upload pane with the bank's answer, as plain or rich text.
-    void showPaymentsUploadResult(const QString& message, bool rich, bool success = true);
+    void showPaymentsUploadResult(const QString& message, bool rich, bool success);
     void parseAndHandleErrorsForFiles(const QSet<QString>& success, const QSet<QString>& failure);
     void showBalancesResult(const QSet<QString>& successes, const QSet<QString>& failures);
     // The result pane while its connection works (Cancel and a running progress) or once it is done (OK
