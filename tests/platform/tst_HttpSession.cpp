@@ -356,6 +356,7 @@ private slots:
         QTest::newRow("303 continues as GET") << 303 << QStringLiteral("127.0.0.1") << QByteArray("GET");
         QTest::newRow("307 repeats the POST") << 307 << QStringLiteral("127.0.0.1") << QByteArray("POST");
         QTest::newRow("307 to an allowed host") << 307 << QStringLiteral("localhost") << QByteArray("POST");
+        QTest::newRow("308 repeats the POST") << 308 << QStringLiteral("127.0.0.1") << QByteArray("POST");
     }
 
     // A login form answered by a redirect that sets the session cookie: the next hop carries it.
