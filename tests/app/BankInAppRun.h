@@ -17,6 +17,7 @@
 #include "connection/ZVNPasswordManager.h"
 #include "connection/sheet/ZVNConnectionPaneState.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
+#include "connection/sheet/ZVNSheetCourse.h"
 #include "connection/ui/ZVNConnectionSheet.h"
 #include "database/ZVNBinderSharedStoresAdapter.h"
 #include "database/ZVNDocumentsManager.h"
@@ -40,6 +41,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -187,6 +189,33 @@ protected:
             shot(QStringLiteral("upload-orders"));
         QTest::mouseClick(qobject_cast<QPushButton*>(sheet()->control(QStringLiteral("paneOrdersDownloadAccountBalancesButton"))),
                           Qt::LeftButton);
+    }
+
+    // Each payment an order of the own account, to be sent.
+    static void addOrders(ZVNData& data, const QString& account, const QList<std::shared_ptr<PaymentCH>>& payments)
+    {
+        for (const auto& payment : payments) {
+            exporttest::flag(data, payment, account);
+            data.addPayment(payment);
+        }
+    }
+    // The last part of that name of the multipart requests the peer received (empty when none came).
+    RecordedRequest::Part sentPart(const QString& name)
+    {
+        RecordedRequest::Part sent;
+        for (const RecordedRequest& request : peer_.requests())
+            for (const auto& part : request.parts)
+                if (part.name == name)
+                    sent = part;
+        return sent;
+    }
+    // The upload result's picture says what the text says: the check mark only for a file the bank took.
+    void checkVerdictPicture(bool accepted)
+    {
+        const QImage picture = control<QLabel>("statusViewResultUploadDTA")->pixmap().toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        const QImage expected = accepted ? ZVNSheetCourse::statusImage(true) : ZVNSheetCourse::refusedImage();
+        QCOMPARE(picture, expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
     // None of the secrets in an alert shown or in any file under HOME.

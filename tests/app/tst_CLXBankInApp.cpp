@@ -281,10 +281,7 @@ private slots:
         data.myAccountWithName(QStringLiteral("Household"))->setWantsUpload(true);
         const auto rent = exporttest::swissTransfer(QStringLiteral("Hausverwaltung Alpen"), QStringLiteral("1850.00"));
         const auto garage = exporttest::swissTransfer(QStringLiteral("Garage Müller"), QStringLiteral("980.10"));
-        for (const auto& payment : {rent, garage}) {
-            exporttest::flag(data, payment, QStringLiteral("Household"));
-            data.addPayment(payment);
-        }
+        addOrders(data, QStringLiteral("Household"), {rent, garage});
         QJsonObject upload = clxRoute(QStringLiteral("/sgkbClientCustomer/ibf/root/datatransfer/iso20022pain001upload"), "POST",
                                       "clx_upload:upload");
         upload[QStringLiteral("fileStatus")] = fileStatus;
@@ -336,17 +333,10 @@ private slots:
         const QString result = sheet()->controlText(QStringLiteral("paneDtaExportResultMessageView"));
         shot(shots ? QStringLiteral("upload-result") : QStringLiteral("upload-result-rejected"));
         // The pane's picture tells a file the bank took from one it did not, not only the text.
-        const QImage picture = control<QLabel>("statusViewResultUploadDTA")->pixmap().toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
-        const QImage expected = finalised ? ZVNSheetCourse::statusImage(true) : ZVNSheetCourse::refusedImage();
-        QCOMPARE(picture, expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        checkVerdictPicture(finalised);
         QCOMPARE(requestsTo("iso20022pain001upload"), 1);
         // The file part the bank decoded is the order's pain.001: both payments of the account.
-        QByteArray sent;
-        for (const zvtest::RecordedRequest& request : peer_.requests())
-            for (const auto& part : request.parts)
-                if (part.name == QLatin1String("PaymentFileName"))
-                    sent = part.content;
+        const QByteArray sent = sentPart(QStringLiteral("PaymentFileName")).content;
         QVERIFY(sent.contains(clxIbanA.toLatin1()));
         QVERIFY(sent.contains(">1850.00<") && sent.contains(">980.10<"));
         // The bank's counts, word for word: both payments of the file valid.

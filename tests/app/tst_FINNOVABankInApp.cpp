@@ -337,10 +337,7 @@ private slots:
         data.myAccountWithName(QStringLiteral("Geschäft"))->setWantsUpload(true);
         const auto rent = exporttest::swissTransfer(QStringLiteral("Régie du Bourg"), QStringLiteral("1650.00"));
         const auto garage = exporttest::swissTransfer(QStringLiteral("Garage Müller"), QStringLiteral("980.10"));
-        for (const auto& payment : {rent, garage}) {
-            exporttest::flag(data, payment, QStringLiteral("Geschäft"));
-            data.addPayment(payment);
-        }
+        addOrders(data, QStringLiteral("Geschäft"), {rent, garage});
         const QJsonObject login{{QStringLiteral("token"), QStringLiteral("OPTICAL_CHALLENGE")},
                                 {QStringLiteral("challenge"), finapp_challengePicture()}};
         QVERIFY(peer_.setRoutes(finapp_routes(login, {{QStringLiteral("answer"), answer}})));
@@ -372,16 +369,9 @@ private slots:
         QVERIFY2(result.contains(title), qPrintable(result));
         // The payment the bank refused, by its number and the bank's reason.
         QVERIFY2(result.contains(QStringLiteral("2: Konto saldiert")), qPrintable(result));
-        const QImage picture = control<QLabel>("statusViewResultUploadDTA")->pixmap().toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
-        const QImage expected = finalised ? ZVNSheetCourse::statusImage(true) : ZVNSheetCourse::refusedImage();
-        QCOMPARE(picture, expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        checkVerdictPicture(finalised);
         // The file part the bank read is the order's pain.001: both payments of the account.
-        QByteArray sent;
-        for (const zvtest::RecordedRequest& request : peer_.requests())
-            for (const auto& part : request.parts)
-                if (part.name == QLatin1String("FILE"))
-                    sent = part.content;
+        const QByteArray sent = sentPart(QStringLiteral("FILE")).content;
         QVERIFY(sent.contains(finapp_bcfIban.toLatin1()));
         QVERIFY(sent.contains(">1650.00<") && sent.contains(">980.10<"));
         QTRY_COMPARE(functions().count(QStringLiteral("LOGOFF")), 1);

@@ -317,10 +317,7 @@ private slots:
         data.myAccountWithName(QStringLiteral("Household"))->setWantsUpload(true);
         const auto rent = exporttest::swissTransfer(QStringLiteral("Hausverwaltung Thur"), QStringLiteral("1620.00"));
         const auto garage = exporttest::swissTransfer(QStringLiteral("Garage Bösch"), QStringLiteral("455.35"));
-        for (const auto& payment : {rent, garage}) {
-            exporttest::flag(data, payment, QStringLiteral("Household"));
-            data.addPayment(payment);
-        }
+        addOrders(data, QStringLiteral("Household"), {rent, garage});
         QJsonArray routes = kbtgLoginRoutes(QStringLiteral("MTAN_OTP_REQUIRED"));
         routes.append(kbtgDownloadRoute(
             QStringLiteral("CAMT053"),
@@ -361,11 +358,7 @@ private slots:
         shot(shots ? QStringLiteral("upload-result") : QStringLiteral("upload-result-refused"));
         QCOMPARE(requestsTo("POST", "/offlinetool/upload"), 1);
         // The file sent is the orders' pain.001: both payments of the account.
-        QByteArray sent;
-        for (const zvtest::RecordedRequest& request : peer_.requests())
-            for (const auto& part : request.parts)
-                if (part.name == QLatin1String("data"))
-                    sent = part.content;
+        const QByteArray sent = sentPart(QStringLiteral("data")).content;
         QVERIFY(sent.contains(kbtgIbanA.toLatin1()));
         QVERIFY(sent.contains(">1620.00<") && sent.contains(">455.35<"));
         // The bank's count as the user reads it, or the bank's refusal.

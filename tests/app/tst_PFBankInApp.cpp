@@ -11,7 +11,6 @@
 #include "BankInAppRun.h"
 #include "MemoryKeychain.h"
 #include "PdfTestFiles.h"
-#include "connection/sheet/ZVNSheetCourse.h"
 #include "connection/ui/ZVNSecureTextField.h"
 #include "connectors/postfinance/ZVNConnectorPF.h"
 #include "foundation/Localization.h"
@@ -292,10 +291,7 @@ private slots:
         data.myAccountWithName(QStringLiteral("Geschäft"))->setWantsUpload(true);
         const auto rent = exporttest::swissTransfer(QStringLiteral("Régie du Bourg"), QStringLiteral("1650.00"));
         const auto garage = exporttest::swissTransfer(QStringLiteral("Garage Müller"), QStringLiteral("980.10"));
-        for (const auto& payment : {rent, garage}) {
-            exporttest::flag(data, payment, QStringLiteral("Geschäft"));
-            data.addPayment(payment);
-        }
+        addOrders(data, QStringLiteral("Geschäft"), {rent, garage});
         const QJsonObject login{{QStringLiteral("challenge"), QStringLiteral("88 12 34")},
                                 {QStringLiteral("lastLogin"), QStringLiteral("20261201141500")},
                                 {QStringLiteral("sessionAfter"), 2}};
@@ -334,20 +330,11 @@ private slots:
         const QString expected = localizedMiscString(finalised ? QStringLiteral("successfullFileUploadMessage")
                                                                : QStringLiteral("unSuccessfullFileUploadMessage"));
         QVERIFY2(result.contains(expected), qPrintable(result));
-        // The picture beside it says the same: a check mark only for a file the bank took.
-        const QImage picture = control<QLabel>("statusViewResultUploadDTA")->pixmap().toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
-        const QImage verdictImage = finalised ? ZVNSheetCourse::statusImage(true) : ZVNSheetCourse::refusedImage();
-        QCOMPARE(picture, verdictImage.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        checkVerdictPicture(finalised);
         // The file the bank read is the order's pain.001 with both payments, under its plain name.
-        QByteArray sent;
-        QString sentName;
-        for (const zvtest::RecordedRequest& request : peer_.requests())
-            for (const auto& part : request.parts)
-                if (part.name == QLatin1String("p_kd_file_name")) {
-                    sent = part.content;
-                    sentName = part.fileName;
-                }
+        const zvtest::RecordedRequest::Part filePart = sentPart(QStringLiteral("p_kd_file_name"));
+        const QByteArray& sent = filePart.content;
+        const QString& sentName = filePart.fileName;
         QVERIFY(sent.contains(pfapp_ibanA.toLatin1()));
         QVERIFY(sent.contains(">1650.00<") && sent.contains(">980.10<"));
         QVERIFY2(!sentName.isEmpty() && !sentName.contains(QLatin1Char('/')), qPrintable(sentName));
