@@ -426,6 +426,11 @@ public:
     {
         masker_.addSecret(value);
     }
+    // A field name of this bank's protocol whose values are secrets (a user id, a challenge answer).
+    void addSensitiveFieldName(const QString& name)
+    {
+        masker_.addSensitiveFieldName(name);
+    }
     const ZVNSecretMasker& masker() const
     {
         return masker_;

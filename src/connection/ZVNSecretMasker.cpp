@@ -71,6 +71,26 @@ bool ZVNSecretMasker::isSensitiveFieldName(const QString& name)
     return false;
 }
 
+void ZVNSecretMasker::addSensitiveFieldName(const QString& name)
+{
+    const QString lower = name.trimmed().toLower();
+    if (!lower.isEmpty() && !extraNames_.contains(lower))
+        extraNames_.append(lower);
+}
+
+bool ZVNSecretMasker::isSensitiveHere(const QString& name) const
+{
+    if (isSensitiveFieldName(name))
+        return true;
+    if (extraNames_.isEmpty())
+        return false;
+    QString lower = name.toLower();
+    const qsizetype colon = lower.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        lower = lower.mid(colon + 1);
+    return extraNames_.contains(lower);
+}
+
 void ZVNSecretMasker::addSecretBytes(const QByteArray& value)
 {
     if (value.size() < minimumSecretLength)
@@ -146,7 +166,7 @@ QString ZVNSecretMasker::maskedByNames(const QString& text) const
         auto it = pattern.globalMatch(result);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            if (!isSensitiveFieldName(m.captured(1)) || m.captured(2).isEmpty())
+            if (!isSensitiveHere(m.captured(1)) || m.captured(2).isEmpty())
                 continue;
             const QString value = m.captured(2);
             const bool quoted = value.size() >= 2 && value.startsWith(QLatin1Char('"'));

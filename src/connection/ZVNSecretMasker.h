@@ -35,8 +35,13 @@ public:
     static bool isSensitiveHeader(const QByteArray& name);
     // Whether a field of that name holds a secret.
     static bool isSensitiveFieldName(const QString& name);
+    // A field name that holds a secret in one bank's protocol only (a user id, a challenge answer), matched
+    // whole and case-insensitively like the built-in short names; kept when the secrets are cleared.
+    void addSensitiveFieldName(const QString& name);
 
 private:
     QString maskedByNames(const QString& text) const;
+    bool isSensitiveHere(const QString& name) const;
+    QStringList extraNames_; // lower case
     QList<QByteArray> forms_; // every searched form of every secret, longest first
 };

@@ -89,6 +89,25 @@ private slots:
         QVERIFY(!bytes.contains(QStringLiteral("Grüezi mit/+&=").toUtf8()));
     }
 
+    // A bank's own secret fields: masked once the connector names them, whole names only, and still after
+    // the session's secrets are cleared; another masker is not affected.
+    void masksFieldNamesABankAdds()
+    {
+        const QString text = QStringLiteral("USERID=77001234&response1=12&isUserIdle=1&<IdentID>CS-4471</IdentID>");
+        ZVNSecretMasker masker;
+        QCOMPARE(masker.masked(text), text);
+        masker.addSensitiveFieldName(QStringLiteral("userid"));
+        masker.addSensitiveFieldName(QStringLiteral("RESPONSE1"));
+        masker.addSensitiveFieldName(QStringLiteral("IdentID"));
+        masker.clearSecrets();
+        const QString masked = masker.masked(text);
+        QVERIFY2(!masked.contains(QStringLiteral("77001234")), qPrintable(masked));
+        QVERIFY2(!masked.contains(QStringLiteral("response1=12")), qPrintable(masked));
+        QVERIFY2(!masked.contains(QStringLiteral("CS-4471")), qPrintable(masked));
+        QVERIFY2(masked.contains(QStringLiteral("isUserIdle=1")), qPrintable(masked));
+        QCOMPARE(ZVNSecretMasker().masked(text), text);
+    }
+
     // Ordinary texts pass unchanged: a masker that blanks out everything would hide what support needs.
     void leavesOrdinaryTextsAlone_data()
     {
