@@ -159,3 +159,14 @@ function(zv_use_project_moc dir)
     list(APPEND pending ${subdirs})
   endwhile()
 endfunction()
+
+# The sanitizer build compiles at -O0. A few files hold byte and pixel loops that the tests run over whole
+# pages and several-MiB texts; at -O0 under the sanitizers those tests took most of a CI minute. These files
+# are compiled at -O1 there (the sanitizers keep every check at that level) and outside the batches, so the
+# rest of their target stays at -O0. Call it in the folder that makes the target.
+function(zv_sanitized_hot_sources)
+  if(ZV_SANITIZE)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -O1)
+    set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
