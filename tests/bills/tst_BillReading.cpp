@@ -315,12 +315,15 @@ private slots:
         const std::function<void(QPainter&)> textPageDrawn = [](QPainter& p) {
             p.drawText(QPointF(10, 40), "Terms");
         };
-        QList<std::function<void(QPainter&)>> drawn;
+        const QByteArray codePdf = pdftest::drawnPdf({codePageDrawn}, QSizeF(80, 80));
+        const QByteArray textPdf = pdftest::drawnPdf({textPageDrawn}, QSizeF(80, 80));
+        QList<QByteArray> onePagePdfs;
         for (int page = 1; page <= pages; ++page)
-            drawn << (page == codePage ? codePageDrawn : textPageDrawn);
+            onePagePdfs << (page == codePage ? codePdf : textPdf);
+        const QByteArray longPdf = pdftest::joinedPdf(onePagePdfs);
+        QCOMPARE(PdfDocument::fromData(longPdf)->pageCount(), pages);
         QTemporaryDir dir;
-        const QString path = billReadingWrite(dir.filePath(QStringLiteral("long-bill.pdf")),
-                                              pdftest::drawnPdf(drawn, QSizeF(80, 80)));
+        const QString path = billReadingWrite(dir.filePath(QStringLiteral("long-bill.pdf")), longPdf);
         QVERIFY(common().importPDFAtPath(path));
         QVERIFY(waitUntilRead());
         QCOMPARE(document_->allPayments().size(), 1);

@@ -3,6 +3,8 @@
 // information of any shape, encryption).
 #pragma once
 
+#include "platform/PdfPages.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -37,6 +39,24 @@ inline QByteArray drawnPdf(const QList<std::function<void(QPainter&)>>& pages,
     }
     painter.end();
     return bytes;
+}
+
+// One document of the given one-page PDFs, page after page. QPdfWriter takes two 16 MiB buffers for every
+// page, which the address sanitizer makes cost some 50 ms a page: a long document of a few distinct pages is
+// drawn once per distinct page and joined here.
+inline QByteArray joinedPdf(const QList<QByteArray>& onePagePdfs)
+{
+    std::unique_ptr<PdfPages> joined;
+    for (const QByteArray& bytes : onePagePdfs) {
+        auto part = PdfPages::fromData(bytes);
+        if (!part)
+            return {};
+        if (!joined)
+            joined = std::move(part);
+        else if (!joined->append(*part))
+            return {};
+    }
+    return joined ? joined->toData() : QByteArray();
 }
 
 // A PDF of the numbered objects (1 is the catalog) with `trailerExtra` added to the trailer dictionary.
