@@ -244,7 +244,7 @@ QByteArray ZVNConnectorCS::xmlDataMT940DownloadFileWithInfo(const QVariantMap& i
     const QString message =
         account.isEmpty()
             ? localizedMiscString(QStringLiteral("getAccountDataInProgressMessagePacked"))
-            : localizedMiscString(QStringLiteral("getAccountDataInProgressMessage")).replace(QStringLiteral("%@"), account);
+            : localizedMiscString(QStringLiteral("getAccountDataInProgressMessage")).arg(account);
     if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
         sheet->updateGetBalancesInProgressWithMessage(message);
     const QString fileName = info.value(QStringLiteral("fileName")).toString();
@@ -336,7 +336,7 @@ void ZVNConnectorCS::sendCSRequest(const QString& urlString, const QByteArray& b
         // Nothing that cannot be written whole goes to the bank; the step ends as its failures do.
         HttpResponse refused;
         refused.error = HttpErrorKind::InvalidRequest;
-        refused.errorString = localizedMiscString(QStringLiteral("errorReadingData"));
+        refused.errorString = localizedMiscString(QStringLiteral("csRequestNotWritten"));
         onMainThread([self, handler, refused] {
             if (self)
                 (self.data()->*handler)(refused);

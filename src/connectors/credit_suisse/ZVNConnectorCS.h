@@ -209,4 +209,6 @@ private:
     // The list entry of the document request in flight: its answer's files are filed under it (kept
     // with each file of eDocumentsToParse() under "entry").
     QVariantMap eDocumentInFlight_;
+    // Files one downloaded document in the store; false (logged) when its content is no PDF.
+    bool fileEDocument(const QVariantMap& file);
 };

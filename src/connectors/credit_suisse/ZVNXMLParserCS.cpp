@@ -1,7 +1,62 @@
 #include "connectors/credit_suisse/ZVNXMLParserCS.h"
 
+#include "platform/TextEncoding.h"
+
+#include <array>
+#include <cctype>
+
+namespace {
+
+// Bytes of a text of hexadecimal digit pairs (white space between them allowed); null when anything else
+// stands in it or a digit is left alone: a document cut short must not be filed as a shorter one.
+QByteArray csStrictHexBytes(const QString& text)
+{
+    QByteArray digits;
+    digits.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        if (!isxdigit(c.unicode() < 128 ? c.unicode() : 'x'))
+            return QByteArray();
+        digits.append(char(c.unicode()));
+    }
+    if (digits.isEmpty() || digits.size() % 2 != 0)
+        return QByteArray();
+    return QByteArray::fromHex(digits);
+}
+
+// Windows-1252 text of single bytes; the five bytes the code page leaves undefined keep their value.
+QString csWindows1252Text(const QByteArray& bytes)
+{
+    if (const std::optional<QString> text = TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252))
+        return *text;
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const std::optional<QString> one = TextEncoding::decode(QByteArray(1, byte), TextEncoding::Encoding::Windows1252);
+        text += one && one->size() == 1 ? one->at(0) : QChar(uchar(byte));
+    }
+    return text;
+}
+
+// The text of the last child of that name, null when there is none.
+QString csChildText(const XmlNode& node, const QString& name)
+{
+    const QList<XmlNode> children = node.children(name);
+    return children.isEmpty() ? QString() : children.last().text();
+}
+
+} // namespace
+
 bool ZVNXMLParserCS::parse()
 {
+    if (rawData_.size() > maximumAnswerSize) {
+        sizeRefusal_ = QStringLiteral("answer of %1 bytes exceeds the limit of %2 bytes")
+                           .arg(rawData_.size())
+                           .arg(maximumAnswerSize);
+        return false;
+    }
+    sizeRefusal_.clear();
     return ZVNXMLParser::parse();
 }
 
@@ -10,27 +65,222 @@ QString ZVNXMLParserCS::parseFailureReason() const
     return sizeRefusal_.isEmpty() ? xmlParserError() : sizeRefusal_;
 }
 
-QString ZVNXMLParserCS::resultCode() const { return QString(); }
-QString ZVNXMLParserCS::resultDescription() const { return QString(); }
-QString ZVNXMLParserCS::fileName() const { return QString(); }
-QString ZVNXMLParserCS::mt940FileString() const { return QString(); }
-QVariantList ZVNXMLParserCS::fileInfos() const { return {}; }
-QStringList ZVNXMLParserCS::fileNames() const { return {}; }
-QVariantMap ZVNXMLParserCS::fileInfoForFileName(const QString&) const { return {}; }
-QString ZVNXMLParserCS::accountNumberForFileName(const QString&) const { return QString(); }
-QString ZVNXMLParserCS::dateForFileName(const QString&) const { return QString(); }
-QString ZVNXMLParserCS::fileStatusForFileName(const QString&) const { return QString(); }
-QString ZVNXMLParserCS::sizeForFileName(const QString&) const { return QString(); }
-QString ZVNXMLParserCS::serverTimestamp() const { return QString(); }
-QString ZVNXMLParserCS::transactionID() const { return QString(); }
-QString ZVNXMLParserCS::language() const { return QString(); }
-QString ZVNXMLParserCS::transaction() const { return QString(); }
-QString ZVNXMLParserCS::vendorApp() const { return QString(); }
-QString ZVNXMLParserCS::vendorAppVersion() const { return QString(); }
-QVariantList ZVNXMLParserCS::dxiLoginResponse() const { return {}; }
-QVariantList ZVNXMLParserCS::dxiLoginChallengeResponse() const { return {}; }
-QString ZVNXMLParserCS::tokenChallenge() const { return QString(); }
-QString ZVNXMLParserCS::tokenType() const { return QString(); }
-QString ZVNXMLParserCS::tokenDesc() const { return QString(); }
-QVariantList ZVNXMLParserCS::eDocumentsInfos() const { return {}; }
-QVariantList ZVNXMLParserCS::eDocumentsFileListInfos() const { return {}; }
+QString ZVNXMLParserCS::resultCode() const
+{
+    return firstStringValueForTag(QStringLiteral("ResultCode"));
+}
+
+QString ZVNXMLParserCS::resultDescription() const
+{
+    return firstStringValueForTag(QStringLiteral("ResultDescription"));
+}
+
+QString ZVNXMLParserCS::fileName() const
+{
+    return firstStringValueForTag(QStringLiteral("Filename"));
+}
+
+QString ZVNXMLParserCS::mt940FileString() const
+{
+    if (rawData_.size() > maximumAnswerSize)
+        return QString();
+    // Windows-1252 has one byte per character and writes the markers in ASCII: cutting the bytes first
+    // gives the same text as cutting the decoded answer.
+    static const QByteArray open = QByteArrayLiteral("<FileContent>");
+    static const QByteArray close = QByteArrayLiteral("</FileContent>");
+    const qsizetype start = rawData_.indexOf(open);
+    if (start < 0)
+        return QString();
+    const qsizetype from = start + open.size();
+    qsizetype end = rawData_.indexOf(close, from);
+    if (end < 0)
+        end = rawData_.size();
+    QString text = csWindows1252Text(rawData_.mid(from, end - from));
+    text.remove(QStringLiteral("&#xd;"));
+    return text;
+}
+
+QVariantList ZVNXMLParserCS::fileInfos() const
+{
+    static const std::array<std::pair<const char*, const char*>, 6> fields{{
+        {"AccountNumber", "accountNumber"},
+        {"Filename", "fileName"},
+        {"FileStatus", "fileStatus"},
+        {"Date", "date"},
+        {"Size", "size"},
+        {"FileID", "fileId"},
+    }};
+    std::array<QStringList, 6> columns;
+    for (size_t i = 0; i < fields.size(); ++i)
+        columns[i] = stringValuesForTag(QString::fromLatin1(fields[i].first));
+    for (const QStringList& column : columns) {
+        // Lists of different lengths cannot be paired row by row: none is trusted.
+        if (column.size() != columns[0].size())
+            return {};
+    }
+    QVariantList infos;
+    for (qsizetype row = 0; row < columns[0].size(); ++row) {
+        QVariantMap info;
+        for (size_t i = 0; i < fields.size(); ++i)
+            info.insert(QString::fromLatin1(fields[i].second), columns[i].at(row));
+        infos.append(info);
+    }
+    return infos;
+}
+
+QStringList ZVNXMLParserCS::fileNames() const
+{
+    return stringValuesForTag(QStringLiteral("Filename"));
+}
+
+QVariantMap ZVNXMLParserCS::fileInfoForFileName(const QString& fileName) const
+{
+    for (const QVariant& info : fileInfos()) {
+        const QVariantMap record = info.toMap();
+        if (record.value(QStringLiteral("fileName")).toString() == fileName)
+            return record;
+    }
+    return {};
+}
+
+QString ZVNXMLParserCS::accountNumberForFileName(const QString& fileName) const
+{
+    return fileInfoForFileName(fileName).value(QStringLiteral("accountNumber")).toString();
+}
+
+QString ZVNXMLParserCS::dateForFileName(const QString& fileName) const
+{
+    return fileInfoForFileName(fileName).value(QStringLiteral("date")).toString();
+}
+
+QString ZVNXMLParserCS::fileStatusForFileName(const QString& fileName) const
+{
+    return fileInfoForFileName(fileName).value(QStringLiteral("fileStatus")).toString();
+}
+
+QString ZVNXMLParserCS::sizeForFileName(const QString& fileName) const
+{
+    return fileInfoForFileName(fileName).value(QStringLiteral("size")).toString();
+}
+
+QString ZVNXMLParserCS::serverTimestamp() const
+{
+    return firstStringValueForTag(QStringLiteral("ServerTimestamp"));
+}
+
+QString ZVNXMLParserCS::transactionID() const
+{
+    return firstStringValueForTag(QStringLiteral("TransactionID"));
+}
+
+QString ZVNXMLParserCS::language() const
+{
+    return firstStringValueForTag(QStringLiteral("Language"));
+}
+
+QString ZVNXMLParserCS::transaction() const
+{
+    return firstStringValueForTag(QStringLiteral("Transaction"));
+}
+
+QString ZVNXMLParserCS::vendorApp() const
+{
+    return firstStringValueForTag(QStringLiteral("VendorApp"));
+}
+
+QString ZVNXMLParserCS::vendorAppVersion() const
+{
+    return firstStringValueForTag(QStringLiteral("VendorAppVersion"));
+}
+
+QVariantList ZVNXMLParserCS::dxiLoginResponse() const
+{
+    QVariantList tokens;
+    for (const XmlNode& node : nodesForTag(QStringLiteral("Token"))) {
+        const QString index = node.attribute(QStringLiteral("index"));
+        const QString type = node.attribute(QStringLiteral("type"));
+        const QString value = node.text();
+        if (index.isNull() || type.isNull() || value.isEmpty())
+            continue;
+        tokens.append(QVariantMap{{QStringLiteral("index"), index},
+                                  {QStringLiteral("type"), type},
+                                  {QStringLiteral("value"), value}});
+    }
+    return tokens;
+}
+
+QVariantList ZVNXMLParserCS::dxiLoginChallengeResponse() const
+{
+    QVariantList collections;
+    for (const XmlNode& node : nodesForTag(QStringLiteral("ContractCollection"))) {
+        const QString index = node.attribute(QStringLiteral("index"));
+        const QString alias = node.attribute(QStringLiteral("alias"));
+        const QString value = node.text();
+        if (index.isNull() || value.isEmpty())
+            continue;
+        collections.append(QVariantMap{{QStringLiteral("index"), index},
+                                       {QStringLiteral("alias"), alias.isNull() ? QStringLiteral("") : alias},
+                                       {QStringLiteral("value"), value}});
+    }
+    return collections;
+}
+
+QString ZVNXMLParserCS::tokenChallenge() const
+{
+    return firstStringValueForTag(QStringLiteral("TokenChallenge"));
+}
+
+QString ZVNXMLParserCS::tokenType() const
+{
+    return firstStringValueForTag(QStringLiteral("TokenType"));
+}
+
+QString ZVNXMLParserCS::tokenDesc() const
+{
+    return firstStringValueForTag(QStringLiteral("TokenDesc"));
+}
+
+QVariantList ZVNXMLParserCS::eDocumentsInfos() const
+{
+    QVariantList files;
+    for (const XmlNode& node : nodesForTag(QStringLiteral("EDocsFile"))) {
+        QVariantMap file;
+        const QString name = csChildText(node, QStringLiteral("Filename"));
+        if (!name.isEmpty())
+            file.insert(QStringLiteral("Filename"), name);
+        const QByteArray data = csStrictHexBytes(csChildText(node, QStringLiteral("FileContent")));
+        if (!data.isEmpty())
+            file.insert(QStringLiteral("pdfData"), data);
+        files.append(file);
+    }
+    return files;
+}
+
+QVariantList ZVNXMLParserCS::eDocumentsFileListInfos() const
+{
+    static const std::array<std::pair<const char*, const char*>, 12> fields{{
+        {"AccountNumber", "accountNumber"},
+        {"RecipientCif", "recipientCif"},
+        {"DocumentID", "documentID"},
+        {"OwnerCif", "ownerCif"},
+        {"Importance", "importance"},
+        {"DocumentType", "documentType"},
+        {"DocumentStatus", "documentStatus"},
+        {"Filename", "fileName"},
+        {"DateofIssue", "dateOfIssue"},
+        {"Currency", "currency"},
+        {"DocIdChar", "docIdChar"},
+        {"ModifyTicket", "modifyTicket"},
+    }};
+    QVariantList entries;
+    for (const XmlNode& node : nodesForTag(QStringLiteral("EDocsFileListEntry"))) {
+        QVariantMap entry;
+        for (const auto& [element, key] : fields) {
+            const QString text = csChildText(node, QString::fromLatin1(element));
+            if (!text.isEmpty())
+                entry.insert(QString::fromLatin1(key), text);
+        }
+        entries.append(entry);
+    }
+    return entries;
+}
