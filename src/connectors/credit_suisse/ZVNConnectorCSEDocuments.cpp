@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -43,10 +44,19 @@ QString edocs_value(const QVariantMap& entry, const char* key)
     return entry.value(QString::fromLatin1(key)).toString();
 }
 
-// A bank's text as one plain name component: no folder separators or control characters, bounded.
+// A bank's file name as one plain name component: its last path component, no control characters,
+// bounded.
 QString edocs_plainName(const QString& text, const QString& fallback)
 {
     return ZVNDownloadedFiles::plainDownloadName(text.simplified(), fallback);
+}
+
+// A bank's title the same way, its folder separators kept as dashes rather than cutting it short.
+QString edocs_plainTitle(const QString& text)
+{
+    QString title = text;
+    title.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return edocs_plainName(title, QString());
 }
 
 } // namespace
@@ -89,6 +99,15 @@ void ZVNConnectorCS::dealEDocumentsListDownloadResponse(const HttpResponse& resp
     if (!failure.isNull()) {
         logBankMessageOfType(QStringLiteral("%1\n%2").arg(edocs_misc("eDocumentParsingError"), failure), edocs_logType);
     } else {
+        // The event-driven reader mends what it can (an HTML page reads as a list without entries): an
+        // answer that is not well-formed is written to the bank log, whatever could be read of it.
+        QXmlStreamReader strict(response.body);
+        while (!strict.atEnd())
+            strict.readNext();
+        const bool wellFormed = !strict.hasError();
+        if (!wellFormed)
+            logBankMessageOfType(QStringLiteral("%1\n%2").arg(edocs_misc("eDocumentParsingError"), strict.errorString()),
+                                 edocs_logType);
         ZVNSAXParser parser(response.body, QStringLiteral("EDocsFileListEntry"), edocs_listChildren());
         if (parser.parse()) {
             ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
@@ -108,7 +127,7 @@ void ZVNConnectorCS::dealEDocumentsListDownloadResponse(const HttpResponse& resp
             }
             initialEDocumentsToDownloadCount = eDocumentsToDownload().size();
             eDocumentsDownloaded = 0;
-        } else {
+        } else if (wellFormed) {
             logBankMessageOfType(QStringLiteral("%1\n%2").arg(edocs_misc("eDocumentParsingError"), parser.parserError()),
                                  edocs_logType);
         }
@@ -262,7 +281,7 @@ bool ZVNConnectorCS::fileEDocument(const QVariantMap& file)
     document->setBank(bank());
     document->setDate(dateWithCSFileListDateString(edocs_value(entry, "DateofIssue")));
     document->setFile(name);
-    document->setTitle(title.isEmpty() ? QString() : edocs_plainName(title, QString()));
+    document->setTitle(edocs_plainTitle(title));
     document->setType(eDocumentTypeWithTitleFilename(title, bankName));
     document->setAccountForBankConnectionAsDirectory(folder);
     document->setUniqueIDFromBank(id);
