@@ -57,7 +57,17 @@ bool ZVNXMLParserCS::parse()
         return false;
     }
     sizeRefusal_.clear();
-    return ZVNXMLParser::parse();
+    readable_ = ZVNXMLParser::parse();
+    // The XML reader mends what it can; a mended answer (cut short, an HTML page) could carry a code that
+    // leads on from a half answer: only a well-formed one is read.
+    if (readable_ && xmlDocument()->wasRepaired()) {
+        readable_ = false;
+        QStringList issues;
+        for (const XmlIssue& issue : xmlDocument()->issues())
+            issues << issue.message;
+        sizeRefusal_ = QStringLiteral("answer not well-formed: %1").arg(issues.join(QStringLiteral("; ")).left(300));
+    }
+    return readable_;
 }
 
 QString ZVNXMLParserCS::parseFailureReason() const
@@ -65,19 +75,34 @@ QString ZVNXMLParserCS::parseFailureReason() const
     return sizeRefusal_.isEmpty() ? xmlParserError() : sizeRefusal_;
 }
 
+QString ZVNXMLParserCS::text(const QString& tag) const
+{
+    return readable_ ? firstStringValueForTag(tag) : QString();
+}
+
+QStringList ZVNXMLParserCS::texts(const QString& tag) const
+{
+    return readable_ ? stringValuesForTag(tag) : QStringList();
+}
+
+QList<XmlNode> ZVNXMLParserCS::nodes(const QString& tag) const
+{
+    return readable_ ? nodesForTag(tag) : QList<XmlNode>();
+}
+
 QString ZVNXMLParserCS::resultCode() const
 {
-    return firstStringValueForTag(QStringLiteral("ResultCode"));
+    return text(QStringLiteral("ResultCode"));
 }
 
 QString ZVNXMLParserCS::resultDescription() const
 {
-    return firstStringValueForTag(QStringLiteral("ResultDescription"));
+    return text(QStringLiteral("ResultDescription"));
 }
 
 QString ZVNXMLParserCS::fileName() const
 {
-    return firstStringValueForTag(QStringLiteral("Filename"));
+    return text(QStringLiteral("Filename"));
 }
 
 QString ZVNXMLParserCS::mt940FileString() const
@@ -92,9 +117,10 @@ QString ZVNXMLParserCS::mt940FileString() const
     if (start < 0)
         return QString();
     const qsizetype from = start + open.size();
-    qsizetype end = rawData_.indexOf(close, from);
+    const qsizetype end = rawData_.indexOf(close, from);
+    // An answer cut short inside the statement gives none: a part would be stored as the whole.
     if (end < 0)
-        end = rawData_.size();
+        return QString();
     QString text = csWindows1252Text(rawData_.mid(from, end - from));
     text.remove(QStringLiteral("&#xd;"));
     return text;
@@ -112,7 +138,7 @@ QVariantList ZVNXMLParserCS::fileInfos() const
     }};
     std::array<QStringList, 6> columns;
     for (size_t i = 0; i < fields.size(); ++i)
-        columns[i] = stringValuesForTag(QString::fromLatin1(fields[i].first));
+        columns[i] = texts(QString::fromLatin1(fields[i].first));
     for (const QStringList& column : columns) {
         // Lists of different lengths cannot be paired row by row: none is trusted.
         if (column.size() != columns[0].size())
@@ -130,7 +156,7 @@ QVariantList ZVNXMLParserCS::fileInfos() const
 
 QStringList ZVNXMLParserCS::fileNames() const
 {
-    return stringValuesForTag(QStringLiteral("Filename"));
+    return texts(QStringLiteral("Filename"));
 }
 
 QVariantMap ZVNXMLParserCS::fileInfoForFileName(const QString& fileName) const
@@ -165,38 +191,38 @@ QString ZVNXMLParserCS::sizeForFileName(const QString& fileName) const
 
 QString ZVNXMLParserCS::serverTimestamp() const
 {
-    return firstStringValueForTag(QStringLiteral("ServerTimestamp"));
+    return text(QStringLiteral("ServerTimestamp"));
 }
 
 QString ZVNXMLParserCS::transactionID() const
 {
-    return firstStringValueForTag(QStringLiteral("TransactionID"));
+    return text(QStringLiteral("TransactionID"));
 }
 
 QString ZVNXMLParserCS::language() const
 {
-    return firstStringValueForTag(QStringLiteral("Language"));
+    return text(QStringLiteral("Language"));
 }
 
 QString ZVNXMLParserCS::transaction() const
 {
-    return firstStringValueForTag(QStringLiteral("Transaction"));
+    return text(QStringLiteral("Transaction"));
 }
 
 QString ZVNXMLParserCS::vendorApp() const
 {
-    return firstStringValueForTag(QStringLiteral("VendorApp"));
+    return text(QStringLiteral("VendorApp"));
 }
 
 QString ZVNXMLParserCS::vendorAppVersion() const
 {
-    return firstStringValueForTag(QStringLiteral("VendorAppVersion"));
+    return text(QStringLiteral("VendorAppVersion"));
 }
 
 QVariantList ZVNXMLParserCS::dxiLoginResponse() const
 {
     QVariantList tokens;
-    for (const XmlNode& node : nodesForTag(QStringLiteral("Token"))) {
+    for (const XmlNode& node : nodes(QStringLiteral("Token"))) {
         const QString index = node.attribute(QStringLiteral("index"));
         const QString type = node.attribute(QStringLiteral("type"));
         const QString value = node.text();
@@ -212,7 +238,7 @@ QVariantList ZVNXMLParserCS::dxiLoginResponse() const
 QVariantList ZVNXMLParserCS::dxiLoginChallengeResponse() const
 {
     QVariantList collections;
-    for (const XmlNode& node : nodesForTag(QStringLiteral("ContractCollection"))) {
+    for (const XmlNode& node : nodes(QStringLiteral("ContractCollection"))) {
         const QString index = node.attribute(QStringLiteral("index"));
         const QString alias = node.attribute(QStringLiteral("alias"));
         const QString value = node.text();
@@ -227,23 +253,23 @@ QVariantList ZVNXMLParserCS::dxiLoginChallengeResponse() const
 
 QString ZVNXMLParserCS::tokenChallenge() const
 {
-    return firstStringValueForTag(QStringLiteral("TokenChallenge"));
+    return text(QStringLiteral("TokenChallenge"));
 }
 
 QString ZVNXMLParserCS::tokenType() const
 {
-    return firstStringValueForTag(QStringLiteral("TokenType"));
+    return text(QStringLiteral("TokenType"));
 }
 
 QString ZVNXMLParserCS::tokenDesc() const
 {
-    return firstStringValueForTag(QStringLiteral("TokenDesc"));
+    return text(QStringLiteral("TokenDesc"));
 }
 
 QVariantList ZVNXMLParserCS::eDocumentsInfos() const
 {
     QVariantList files;
-    for (const XmlNode& node : nodesForTag(QStringLiteral("EDocsFile"))) {
+    for (const XmlNode& node : nodes(QStringLiteral("EDocsFile"))) {
         QVariantMap file;
         const QString name = csChildText(node, QStringLiteral("Filename"));
         if (!name.isEmpty())
@@ -273,7 +299,7 @@ QVariantList ZVNXMLParserCS::eDocumentsFileListInfos() const
         {"ModifyTicket", "modifyTicket"},
     }};
     QVariantList entries;
-    for (const XmlNode& node : nodesForTag(QStringLiteral("EDocsFileListEntry"))) {
+    for (const XmlNode& node : nodes(QStringLiteral("EDocsFileListEntry"))) {
         QVariantMap entry;
         for (const auto& [element, key] : fields) {
             const QString text = csChildText(node, QString::fromLatin1(element));

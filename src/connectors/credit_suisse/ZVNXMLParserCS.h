@@ -19,16 +19,17 @@ public:
 
     // The largest answer read: a statement archive of many months stays far below it.
     static constexpr qint64 maximumAnswerSize = 64LL * 1024 * 1024;
-    // The base's parse, refusing an answer larger than maximumAnswerSize (xmlParserError() says so).
+    // The base's parse, refusing an answer larger than maximumAnswerSize and one that is not well-formed
+    // (the base's reader mends those; nothing of a mended answer is read here).
     bool parse();
-    // Why parse() failed: the XML reader's reason, or the size refusal.
+    // Why parse() failed: the XML reader's reason, the size or the repair.
     QString parseFailureReason() const;
 
     QString resultCode() const;
     QString resultDescription() const;
     QString fileName() const;
     // The raw text of the first FileContent element, the bytes read as Windows-1252, without entity
-    // decoding and without any "&#xd;"; null when there is none. Read from the bytes themselves (also when
+    // decoding and without any "&#xd;"; null when there is none or it is not closed. Read from the bytes themselves (also when
     // parse() was not called or failed).
     QString mt940FileString() const;
     // File-info records: "accountNumber", "fileName", "fileStatus", "date", "size", "fileId"; none at all
@@ -61,6 +62,12 @@ public:
     QVariantList eDocumentsFileListInfos() const;
 
 private:
+    // The base's readers, answering nothing unless parse() succeeded.
+    QString text(const QString& tag) const;
+    QStringList texts(const QString& tag) const;
+    QList<XmlNode> nodes(const QString& tag) const;
+
     QByteArray rawData_;
     QString sizeRefusal_;
+    bool readable_ = false;
 };
