@@ -12,9 +12,11 @@
 #include "TestMain.h"
 #include "foundation/ApplicationIdentity.h"
 #include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlElement.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTest>
@@ -118,6 +120,36 @@ private slots:
 
     void init() { run_.startLog(QString::fromLatin1(QTest::currentTestFunction())); }
     void cleanup() { run_.endLog(); }
+
+    // The addresses: the configured host (and port) with the service's fixed paths, whatever path the
+    // configuration names.
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("default") << QString() << QStringLiteral("https://cs.directnet.invalid/dn/c/");
+        QTest::newRow("configured with port and path") << QStringLiteral("https://dn.cs-test.ch:8443/other/")
+                                                       << QStringLiteral("https://dn.cs-test.ch:8443/dn/c/");
+    }
+
+    void addresses()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, base);
+        ServiceHosts hosts;
+        QString error;
+        if (!configured.isNull())
+            QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("CS")), QUrl(configured), &error),
+                     qPrintable(error));
+        QVERIFY2(hosts.save(&error), qPrintable(error));
+        const zvtest::CSTestBank bank;
+        const QStringList addresses{bank.baseURLString(), bank.loginBaseString(), bank.MT940URLString(),
+                                    bank.logoutURLString(), bank.domain()};
+        QFile::remove(ServiceHosts::filePath());
+        QCOMPARE(addresses, (QStringList{base, base + QStringLiteral("cls/dxi21/xmlauth"),
+                                         base + QStringLiteral("d/dxi20/serviceinterface.do"),
+                                         base + QStringLiteral("d/logout.do"), QUrl(base).host()}));
+    }
 
     // Each builder's document: the header, then the request element with its children in order (empty
     // values as empty elements); the password as the Base64 of its UTF-8 bytes, its "+" and "=" intact.

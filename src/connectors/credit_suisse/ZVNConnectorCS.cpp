@@ -85,13 +85,16 @@ QString ZVNConnectorCS::defaultHost()
 
 QString ZVNConnectorCS::baseURLString() const
 {
+    // Only the configured host and port count: the service's paths are fixed.
     const QUrl configured(configuredBaseURLString(bank(), QStringLiteral("https://") + defaultHost()));
-    QString host = configured.host();
-    if (host.isEmpty())
+    if (configured.host().isEmpty())
         return QString();
-    if (configured.port() > 0)
-        host += QLatin1Char(':') + QString::number(configured.port());
-    return QStringLiteral("https://") + host + QStringLiteral("/dn/c/");
+    QUrl base;
+    base.setScheme(QStringLiteral("https"));
+    base.setHost(configured.host());
+    base.setPort(configured.port());
+    base.setPath(QStringLiteral("/dn/c/"));
+    return base.toString();
 }
 
 QString ZVNConnectorCS::domain() const
@@ -318,14 +321,12 @@ QByteArray ZVNConnectorCS::xmlDataEDocsStatusUpdateRequestWithRecipientCifUudiDo
 
 QString ZVNConnectorCS::exchangeFailureText(const HttpResponse& response)
 {
-    if (response.error == HttpErrorKind::HttpStatus)
-        return ZVNHttpStatusTexts::localizedStringForStatusCode(response.status);
-    if (!response.ok())
-        return response.errorString.isEmpty() ? ZVNHttpStatusTexts::localizedStringForStatusCode(response.status)
-                                              : response.errorString;
-    if (response.body.isEmpty())
-        return ZVNHttpStatusTexts::localizedStringForStatusCode(response.status);
-    return QString();
+    if (response.ok() && !response.body.isEmpty())
+        return QString();
+    // The transport's own words where it has some; an HTTP error or an empty answer by its status.
+    if (!response.ok() && response.error != HttpErrorKind::HttpStatus && !response.errorString.isEmpty())
+        return response.errorString;
+    return ZVNHttpStatusTexts::localizedStringForStatusCode(response.status);
 }
 
 void ZVNConnectorCS::sendCSRequest(const QString& urlString, const QByteArray& body, const QString& title,
