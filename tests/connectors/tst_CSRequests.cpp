@@ -245,6 +245,11 @@ private slots:
              }}};
         const QByteArray body = builders.value(builder)();
         QVERIFY(body.startsWith("requestXML="));
+        // One line, the declaration first.
+        const QString document = csrq_formFields(body).value(QStringLiteral("requestXML"));
+        QVERIFY2(document.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DxiRequest><Header>")),
+                 qPrintable(document));
+        QVERIFY(!document.contains(QLatin1Char('\n')));
         QString id;
         QString dta;
         QStringList expected{QStringLiteral("DxiRequest"),
@@ -346,6 +351,28 @@ private slots:
         QCOMPARE(requests.first().header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         if (accepted)
             QVERIFY(requests.last().cookies().contains("DNSESSION"));
+    }
+
+    // What the logs would show of the login's and the challenge's bodies once sent: no login id, password
+    // (in any form the body carries it) or challenge answer.
+    void bodiesMasked()
+    {
+        zvtest::CSTestBank bank;
+        bank.setLoginID(QStringLiteral("anna4711"));
+        bank.setPassword(QStringLiteral("Grüezi>>?"));
+        bank.setSecure(QStringLiteral("987654"));
+        const QString encoded = bank.encodedPassword();
+        bank.addLoginSecretsToMasker();
+        for (const QByteArray& body : {bank.xmlDataAuthRequest(), bank.xmlDataLogin()}) {
+            const QByteArray masked = bank.masker().masked(body);
+            const QByteArray decoded = QByteArray::fromPercentEncoding(masked);
+            for (const QString& secret : {QStringLiteral("anna4711"), QStringLiteral("Grüezi"), encoded,
+                                          QStringLiteral("987654")}) {
+                QVERIFY2(!masked.contains(secret.toUtf8()) && !decoded.contains(secret.toUtf8()),
+                         qPrintable(QString::fromUtf8(masked)));
+                QVERIFY2(!masked.contains(QUrl::toPercentEncoding(secret)), qPrintable(QString::fromUtf8(masked)));
+            }
+        }
     }
 
     // A body that cannot be made sends nothing: the answer's handler gets a failure saying so.

@@ -11,6 +11,7 @@
 #include "platform/XmlElement.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 #include <atomic>
 
@@ -163,6 +164,10 @@ QByteArray ZVNConnectorCS::requestDocumentWithTransaction(const QString& transac
     content.append(request);
     QString error;
     QByteArray document = root.toXml(XmlElement::Output::Document, &error);
+    // One line, as the service has always received it: the writer's indentation between elements goes
+    // (escaped values hold no "<", so only the space between two tags matches).
+    static const QRegularExpression indentation(QStringLiteral(">\\s*\n\\s*<"));
+    document = QString::fromUtf8(document).replace(indentation, QStringLiteral("><")).trimmed().toUtf8();
     if (document.isEmpty() || cdataPayload.isNull())
         return document;
     const QByteArray placeholder = cdataPlaceholder().toUtf8();
@@ -329,9 +334,20 @@ QString ZVNConnectorCS::exchangeFailureText(const HttpResponse& response)
     return ZVNHttpStatusTexts::localizedStringForStatusCode(response.status);
 }
 
+void ZVNConnectorCS::addLoginSecretsToMasker()
+{
+    // The bodies carry these inside percent-encoded XML, where no field name is seen: their values are
+    // masked wherever they stand.
+    for (const QString& secret : {loginID(), password(), encodedPassword(), secure()}) {
+        if (!secret.isEmpty())
+            addSessionSecret(secret);
+    }
+}
+
 void ZVNConnectorCS::sendCSRequest(const QString& urlString, const QByteArray& body, const QString& title,
                                    AnswerHandler handler, const QByteArray* loggedBody)
 {
+    addLoginSecretsToMasker();
     QPointer<ZVNConnectorCS> self(this);
     if (body.isNull()) {
         // Nothing that cannot be written whole goes to the bank; the step ends as its failures do.

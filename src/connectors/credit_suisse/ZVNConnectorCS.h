@@ -110,6 +110,9 @@ public:
         const QString& recipientCif, const QString& uudi, const QString& downloadStatus,
         const QString& timeStampLastModified) const;
 
+    // The login id, the password (also as the Base64 the bodies carry) and the challenge answer, known to
+    // the masker from now on; every send does it.
+    void addLoginSecretsToMasker();
     using AnswerHandler = void (ZVNConnectorCS::*)(const HttpResponse&);
     // Posts the body to the address with the connector's rules; the answer reaches `handler` on the main
     // thread. A null body sends nothing: the handler gets a failed answer saying so, so every step ends
