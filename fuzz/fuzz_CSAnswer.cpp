@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     ZVNXMLParserCS reader(bytes);
     const QString statement = reader.mt940FileString();
-    if (!statement.isNull() &&
-        (!bytes.contains("<FileContent>") || !bytes.contains("</FileContent>") || statement.size() > bytes.size()))
+    if (!statement.isNull() && (!bytes.contains("<FileContent>") || !bytes.contains("</FileContent>") ||
+                                statement.size() > bytes.size()))
         abort();
     const bool parsed = reader.parse();
     if (!parsed && !reader.parseFailureReason().isEmpty() == bytes.isEmpty())

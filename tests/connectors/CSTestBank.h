@@ -46,7 +46,8 @@ public:
     }
     static QJsonObject logoutRoute()
     {
-        return {{QStringLiteral("path"), logoutPath()}, {QStringLiteral("handler"), QStringLiteral("cs_login:logout")}};
+        return {{QStringLiteral("path"), logoutPath()},
+                {QStringLiteral("handler"), QStringLiteral("cs_login:logout")}};
     }
 
     // Opens a session at the peer with the module's default id, password, one token and code; true when
@@ -58,7 +59,8 @@ public:
         setLoginID(identID);
         setPassword(password);
         setSecure(secret);
-        return postAndExpect(xmlDataAuthRequest(), "1") && postAndExpect(xmlDataTokenSelection(QStringLiteral("1")), "2") &&
+        return postAndExpect(xmlDataAuthRequest(), "1") &&
+               postAndExpect(xmlDataTokenSelection(QStringLiteral("1")), "2") &&
                postAndExpect(xmlDataLogin(), "0");
     }
 

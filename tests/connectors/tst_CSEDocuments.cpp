@@ -47,8 +47,8 @@ QByteArray csed_pdf(const QString& text)
 }
 
 // One list entry of the peer, with the document's bytes.
-QJsonObject csed_document(const QString& id, const QString& iban, const QString& fileName, const QByteArray& pdf,
-                          const QString& title = QStringLiteral("Account statement"),
+QJsonObject csed_document(const QString& id, const QString& iban, const QString& fileName,
+                          const QByteArray& pdf, const QString& title = QStringLiteral("Account statement"),
                           const QString& date = QStringLiteral("2024-03-15"))
 {
     return {{QStringLiteral("AccountNumber"), csed_account(iban)},
@@ -95,9 +95,9 @@ class TestCSEDocuments : public QObject
         sheet_ = zvtest::ConnectorSheetRecorder();
         bank_ = std::make_unique<csed_Bank>();
         bank_->setConnectorDelegatesManager(&sheet_);
-        bank_->setupWithMyAccount(zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), csed_ibanA,
-                                                           csed_contract),
-                                  true);
+        bank_->setupWithMyAccount(
+            zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), csed_ibanA, csed_contract),
+            true);
         bank_->setCurrentLoginContract(contract);
         bank_->getInitialEDocumentsRequest();
         const bool ended = QTest::qWaitFor([this] { return bank_->phaseEnds > 0; }, 20000);
@@ -125,7 +125,8 @@ class TestCSEDocuments : public QObject
     {
         int count = 0;
         for (const zvtest::RecordedRequest& request : peer_.requests())
-            count += QByteArray::fromPercentEncoding(request.body).contains("EDocsGetFilelistRequest") ? 1 : 0;
+            count +=
+                QByteArray::fromPercentEncoding(request.body).contains("EDocsGetFilelistRequest") ? 1 : 0;
         return count;
     }
 
@@ -167,7 +168,8 @@ private slots:
         run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
         const QList<std::shared_ptr<MyAccount>> accounts{
             zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), csed_ibanA, csed_contract),
-            zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), csed_ibanB, csed_contract)};
+            zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), csed_ibanB,
+                                     csed_contract)};
         QVERIFY(zvtest::freshBinderWithAccounts(QStringLiteral("CSEDocuments"), accounts));
     }
 
@@ -186,16 +188,17 @@ private slots:
         const QByteArray advice = csed_pdf(QStringLiteral("credit advice B"));
         const QByteArray info = csed_pdf(QStringLiteral("client information"));
         QJsonArray documents{
-            csed_document(QStringLiteral("D-1"), csed_ibanA, QStringLiteral("2024_statement_of_account_A.pdf"),
-                          statement),
-            csed_document(QStringLiteral("D-2"), csed_ibanB, QStringLiteral("2024_Credit_advice_B.pdf"), advice,
-                          QStringLiteral("Credit advice"), QStringLiteral("2024-02-29T10:00:00")),
+            csed_document(QStringLiteral("D-1"), csed_ibanA,
+                          QStringLiteral("2024_statement_of_account_A.pdf"), statement),
+            csed_document(QStringLiteral("D-2"), csed_ibanB, QStringLiteral("2024_Credit_advice_B.pdf"),
+                          advice, QStringLiteral("Credit advice"), QStringLiteral("2024-02-29T10:00:00")),
             csed_document(QStringLiteral("D-3"), csed_ibanA, QStringLiteral("2024_payment_info.pdf"), info,
                           QStringLiteral("Client information")),
             csed_document(QStringLiteral("D-X"), QStringLiteral("CH1000770000000099999"),
                           QStringLiteral("foreign_statement_of_account_.pdf"), statement)};
         QVERIFY(fetch(documents));
-        QCOMPARE(downloadedIDs(), (QStringList{QStringLiteral("D-1"), QStringLiteral("D-2"), QStringLiteral("D-3")}));
+        QCOMPARE(downloadedIDs(),
+                 (QStringList{QStringLiteral("D-1"), QStringLiteral("D-2"), QStringLiteral("D-3")}));
         QCOMPARE(resultMessage(), csed_misc("eDocumentsDownloadResultMessageSeveral").arg(3).arg(3));
 
         struct Expected
@@ -220,7 +223,8 @@ private slots:
         QVERIFY(!store().eDocumentForUniqueID(QStringLiteral("D-X")));
         QVERIFY(store().isUniqueIDKnown(QStringLiteral("D-X")));
 
-        documents.append(csed_document(QStringLiteral("D-4"), csed_ibanB, QStringLiteral("2024_expenses_claim_.pdf"),
+        documents.append(csed_document(QStringLiteral("D-4"), csed_ibanB,
+                                       QStringLiteral("2024_expenses_claim_.pdf"),
                                        csed_pdf(QStringLiteral("debit"))));
         QVERIFY(fetch(documents));
         QCOMPARE(downloadedIDs(), QStringList{QStringLiteral("D-4")});
@@ -235,13 +239,15 @@ private slots:
         const QByteArray first = csed_pdf(QStringLiteral("first"));
         const QByteArray second = csed_pdf(QStringLiteral("second"));
         const QByteArray third = csed_pdf(QStringLiteral("third"));
-        QJsonObject renamed = csed_document(QStringLiteral("C-3"), csed_ibanB, QStringLiteral("listed.pdf"), third);
+        QJsonObject renamed =
+            csed_document(QStringLiteral("C-3"), csed_ibanB, QStringLiteral("listed.pdf"), third);
         renamed.insert(QStringLiteral("answerFilename"), QStringLiteral("Report_statement_of_account_.pdf"));
-        QVERIFY(fetch(QJsonArray{
-            csed_document(QStringLiteral("C-1"), csed_ibanA, QStringLiteral("Report_statement_of_account_.pdf"), first),
-            csed_document(QStringLiteral("C-2"), csed_ibanB, QStringLiteral("report_statement_of_account_.PDF"), second,
-                          QStringLiteral("Statement"), QStringLiteral("2023-12-31")),
-            renamed}));
+        QVERIFY(fetch(QJsonArray{csed_document(QStringLiteral("C-1"), csed_ibanA,
+                                               QStringLiteral("Report_statement_of_account_.pdf"), first),
+                                 csed_document(QStringLiteral("C-2"), csed_ibanB,
+                                               QStringLiteral("report_statement_of_account_.PDF"), second,
+                                               QStringLiteral("Statement"), QStringLiteral("2023-12-31")),
+                                 renamed}));
         const ZVNEDocumentPtr a = store().eDocumentForUniqueID(QStringLiteral("C-1"));
         const ZVNEDocumentPtr b = store().eDocumentForUniqueID(QStringLiteral("C-2"));
         const ZVNEDocumentPtr c = store().eDocumentForUniqueID(QStringLiteral("C-3"));
@@ -261,9 +267,12 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("not hex") << QStringLiteral("badhex") << csed_misc("eDocumentNotHexCS").arg(QStringLiteral("bad.pdf"));
-        QTest::newRow("odd hex") << QStringLiteral("oddhex") << csed_misc("eDocumentNotHexCS").arg(QStringLiteral("bad.pdf"));
-        QTest::newRow("not a PDF") << QStringLiteral("notpdf") << csed_misc("eDocumentNotPDFCS").arg(QStringLiteral("bad.pdf"));
+        QTest::newRow("not hex") << QStringLiteral("badhex")
+                                 << csed_misc("eDocumentNotHexCS").arg(QStringLiteral("bad.pdf"));
+        QTest::newRow("odd hex") << QStringLiteral("oddhex")
+                                 << csed_misc("eDocumentNotHexCS").arg(QStringLiteral("bad.pdf"));
+        QTest::newRow("not a PDF") << QStringLiteral("notpdf")
+                                   << csed_misc("eDocumentNotPDFCS").arg(QStringLiteral("bad.pdf"));
         QTest::newRow("download fails") << QStringLiteral("fail") << csed_misc("eDocumentParsingError");
     }
 
@@ -274,8 +283,8 @@ private slots:
         // The store remembers every id asked about for the rest of the run: each row has its own.
         const QString badID = QStringLiteral("B-1-") + mode;
         const QString goodID = QStringLiteral("B-2-") + mode;
-        QJsonObject bad = csed_document(badID, csed_ibanA, QStringLiteral("bad.pdf"),
-                                        csed_pdf(QStringLiteral("bad")));
+        QJsonObject bad =
+            csed_document(badID, csed_ibanA, QStringLiteral("bad.pdf"), csed_pdf(QStringLiteral("bad")));
         if (mode == QLatin1String("fail"))
             bad.insert(QStringLiteral("failDownload"), true);
         else
@@ -287,10 +296,10 @@ private slots:
         QVERIFY(store().eDocumentForUniqueID(goodID));
         QVERIFY2(run_.logText().contains(logged), qPrintable(run_.logText()));
         const qint64 delivered = mode == QLatin1String("fail") ? 1 : 2;
-        QCOMPARE(resultMessage(),
-                 csed_misc(delivered < 2 ? "eDocumentsDownloadResultMessage" : "eDocumentsDownloadResultMessageSeveral")
-                     .arg(1)
-                     .arg(delivered));
+        QCOMPARE(resultMessage(), csed_misc(delivered < 2 ? "eDocumentsDownloadResultMessage"
+                                                          : "eDocumentsDownloadResultMessageSeveral")
+                                      .arg(1)
+                                      .arg(delivered));
     }
 
     // A list that cannot be read, or none at all: logged, nothing fetched, the connection goes on. No own
@@ -301,12 +310,15 @@ private slots:
         QTest::addColumn<QString>("contract");
         QTest::addColumn<int>("lists");
         QTest::addColumn<bool>("logged");
-        QTest::newRow("HTML page") << QJsonObject{{QStringLiteral("listRaw"), QStringLiteral("<html><body>Wartung")}}
+        QTest::newRow("HTML page") << QJsonObject{{QStringLiteral("listRaw"),
+                                                   QStringLiteral("<html><body>Wartung")}}
                                    << csed_contract << 1 << true;
-        QTest::newRow("broken XML")
-            << QJsonObject{{QStringLiteral("listRaw"), QStringLiteral("<DxiResponse><EDocsFileListEntry><DocumentID>1")}}
-            << csed_contract << 1 << true;
-        QTest::newRow("empty answer") << QJsonObject{{QStringLiteral("listRaw"), QString()}} << csed_contract << 1 << true;
+        QTest::newRow("broken XML") << QJsonObject{{QStringLiteral("listRaw"),
+                                                    QStringLiteral(
+                                                        "<DxiResponse><EDocsFileListEntry><DocumentID>1")}}
+                                    << csed_contract << 1 << true;
+        QTest::newRow("empty answer")
+            << QJsonObject{{QStringLiteral("listRaw"), QString()}} << csed_contract << 1 << true;
         QTest::newRow("no own account") << QJsonObject() << QStringLiteral("9999") << 0 << false;
     }
 
@@ -316,9 +328,10 @@ private slots:
         QFETCH(QString, contract);
         QFETCH(int, lists);
         QFETCH(bool, logged);
-        QVERIFY(fetch(QJsonArray{csed_document(QStringLiteral("L-") + QString::fromLatin1(QTest::currentDataTag()), csed_ibanA, QStringLiteral("l.pdf"),
-                                               csed_pdf(QStringLiteral("l")))},
-                      extra, contract));
+        QVERIFY(fetch(
+            QJsonArray{csed_document(QStringLiteral("L-") + QString::fromLatin1(QTest::currentDataTag()),
+                                     csed_ibanA, QStringLiteral("l.pdf"), csed_pdf(QStringLiteral("l")))},
+            extra, contract));
         QCOMPARE(listRequests(), lists);
         QVERIFY(downloadedIDs().isEmpty());
         QCOMPARE(run_.logText().contains(csed_misc("eDocumentParsingError")), logged);
@@ -328,9 +341,9 @@ private slots:
     // The bank's titles become plain name parts: no folder of the store is left by a name.
     void plainNames()
     {
-        QVERIFY(fetch(QJsonArray{csed_document(QStringLiteral("P-1"), csed_ibanA,
-                                               QStringLiteral("../../outside_statement_of_account_.pdf"),
-                                               csed_pdf(QStringLiteral("p")), QStringLiteral("Auszug 03/2024\n../x"))}));
+        QVERIFY(fetch(QJsonArray{csed_document(
+            QStringLiteral("P-1"), csed_ibanA, QStringLiteral("../../outside_statement_of_account_.pdf"),
+            csed_pdf(QStringLiteral("p")), QStringLiteral("Auszug 03/2024\n../x"))}));
         const ZVNEDocumentPtr record = store().eDocumentForUniqueID(QStringLiteral("P-1"));
         QVERIFY(record);
         QVERIFY(!record->title().contains(QLatin1Char('/')));
@@ -338,7 +351,9 @@ private slots:
         QVERIFY(record->title().startsWith(QStringLiteral("Auszug 03-2024")));
         QCOMPARE(record->file(), QStringLiteral("outside_statement_of_account_.pdf"));
         QCOMPARE(record->type(), 3);
-        QVERIFY(QFileInfo(record->pdfPath()).canonicalFilePath().contains(QStringLiteral("/") + csed_ibanA + QStringLiteral("/")));
+        QVERIFY(QFileInfo(record->pdfPath())
+                    .canonicalFilePath()
+                    .contains(QStringLiteral("/") + csed_ibanA + QStringLiteral("/")));
     }
 
     void typeTable_data()
@@ -346,14 +361,22 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<int>("type");
-        QTest::newRow("client information wins") << "Client information" << "x_payment_y.pdf" << 0;
-        QTest::newRow("specialised record") << "" << "a_specialised_banking_record__payment_.pdf" << 0;
-        QTest::newRow("debit") << "" << "a_maestro_annual_fee.pdf" << 1;
-        QTest::newRow("credit") << "" << "a_besr_easy_.pdf" << 2;
-        QTest::newRow("credit before statement") << "" << "a_payment__statement_of_account_.pdf" << 2;
-        QTest::newRow("statement") << "" << "a_closing_statement_.pdf" << 3;
-        QTest::newRow("case matters") << "" << "a_credit_advice_.pdf" << 0;
-        QTest::newRow("other") << "Statement" << "x.pdf" << 0;
+        QTest::newRow("client information wins") << "Client information"
+                                                 << "x_payment_y.pdf" << 0;
+        QTest::newRow("specialised record") << ""
+                                            << "a_specialised_banking_record__payment_.pdf" << 0;
+        QTest::newRow("debit") << ""
+                               << "a_maestro_annual_fee.pdf" << 1;
+        QTest::newRow("credit") << ""
+                                << "a_besr_easy_.pdf" << 2;
+        QTest::newRow("credit before statement") << ""
+                                                 << "a_payment__statement_of_account_.pdf" << 2;
+        QTest::newRow("statement") << ""
+                                   << "a_closing_statement_.pdf" << 3;
+        QTest::newRow("case matters") << ""
+                                      << "a_credit_advice_.pdf" << 0;
+        QTest::newRow("other") << "Statement"
+                               << "x.pdf" << 0;
     }
 
     void typeTable()

@@ -16,13 +16,14 @@ QByteArray csr_answer(const QByteArray& content)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DxiResponse><Header><VendorApp>V</VendorApp>"
            "<VendorAppVersion>2.1</VendorAppVersion><Language>de</Language></Header><ResponseContent>"
-           "<ServerTimestamp>2024.03.15 10:00:00</ServerTimestamp><TransactionID>20240315100000001</TransactionID>"
+           "<ServerTimestamp>2024.03.15 "
+           "10:00:00</ServerTimestamp><TransactionID>20240315100000001</TransactionID>"
            "<Transaction>mt940</Transaction>" +
            content + "</ResponseContent></DxiResponse>";
 }
 
-QVariantMap csr_info(const char* account, const char* name, const char* status, const char* date, const char* size,
-                     const char* id)
+QVariantMap csr_info(const char* account, const char* name, const char* status, const char* date,
+                     const char* size, const char* id)
 {
     return {{QStringLiteral("accountNumber"), QString::fromUtf8(account)},
             {QStringLiteral("fileName"), QString::fromUtf8(name)},
@@ -35,8 +36,8 @@ QVariantMap csr_info(const char* account, const char* name, const char* status, 
 QByteArray csr_fileRow(const char* account, const char* name, const char* status, const char* date)
 {
     return QByteArray("<MT940File><AccountNumber>") + account + "</AccountNumber><Filename>" + name +
-           "</Filename><FileStatus>" + status + "</FileStatus><Date>" + date + "</Date><Size>12</Size><FileID>F-" +
-           name + "</FileID></MT940File>";
+           "</Filename><FileStatus>" + status + "</FileStatus><Date>" + date +
+           "</Date><Size>12</Size><FileID>F-" + name + "</FileID></MT940File>";
 }
 
 } // namespace
@@ -55,22 +56,28 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QByteArray answer = csr_answer(
             "<ResultCode>2</ResultCode><ResultDescription>Bitte &amp; danke</ResultDescription>"
-            "<TokenType>securesign</TokenType><TokenDesc>Code 47</TokenDesc><TokenChallenge>QUJD\nREVG</TokenChallenge>"
+            "<TokenType>securesign</TokenType><TokenDesc>Code "
+            "47</TokenDesc><TokenChallenge>QUJD\nREVG</TokenChallenge>"
             "<Filename>first.sta</Filename><Filename>second.sta</Filename><ResultCode>9</ResultCode>");
-        const QList<QPair<const char*, const char*>> rows{
-            {"resultCode", "2"},           {"resultDescription", "Bitte & danke"},
-            {"fileName", "first.sta"},     {"tokenType", "securesign"},
-            {"tokenDesc", "Code 47"},      {"tokenChallenge", "QUJD\nREVG"},
-            {"serverTimestamp", "2024.03.15 10:00:00"}, {"transactionID", "20240315100000001"},
-            {"language", "de"},            {"transaction", "mt940"},
-            {"vendorApp", "V"},            {"vendorAppVersion", "2.1"}};
+        const QList<QPair<const char*, const char*>> rows{{"resultCode", "2"},
+                                                          {"resultDescription", "Bitte & danke"},
+                                                          {"fileName", "first.sta"},
+                                                          {"tokenType", "securesign"},
+                                                          {"tokenDesc", "Code 47"},
+                                                          {"tokenChallenge", "QUJD\nREVG"},
+                                                          {"serverTimestamp", "2024.03.15 10:00:00"},
+                                                          {"transactionID", "20240315100000001"},
+                                                          {"language", "de"},
+                                                          {"transaction", "mt940"},
+                                                          {"vendorApp", "V"},
+                                                          {"vendorAppVersion", "2.1"}};
         for (const auto& [reader, expected] : rows)
             QTest::newRow(reader) << answer << QString::fromLatin1(reader) << QString::fromUtf8(expected);
         QTest::newRow("missing") << csr_answer("") << QStringLiteral("resultCode") << QString();
-        QTest::newRow("HTML page") << QByteArray("<html><body><p>Wartung<br></body>") << QStringLiteral("resultCode")
-                                   << QString();
-        QTest::newRow("broken XML") << QByteArray("<DxiResponse><ResultCode>0</ResultCode") << QStringLiteral("resultCode")
-                                    << QString();
+        QTest::newRow("HTML page") << QByteArray("<html><body><p>Wartung<br></body>")
+                                   << QStringLiteral("resultCode") << QString();
+        QTest::newRow("broken XML") << QByteArray("<DxiResponse><ResultCode>0</ResultCode")
+                                    << QStringLiteral("resultCode") << QString();
         QTest::newRow("empty") << QByteArray() << QStringLiteral("resultCode") << QString();
     }
 
@@ -112,16 +119,18 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("expected");
         QTest::newRow("Windows-1252 with CR references")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><DxiResponse><ResultCode>0</ResultCode>"
-                          "<FileContent>:20:STMT&#xd;\n:86:M\xe4rz \x80 5&#xd;\n-</FileContent></DxiResponse>")
+            << QByteArray(
+                   "<?xml version=\"1.0\" encoding=\"windows-1252\"?><DxiResponse><ResultCode>0</ResultCode>"
+                   "<FileContent>:20:STMT&#xd;\n:86:M\xe4rz \x80 5&#xd;\n-</FileContent></DxiResponse>")
             << QStringLiteral(":20:STMT\n:86:M\u00e4rz \u20ac 5\n-");
         QTest::newRow("entities kept, first element only")
             << csr_answer("<FileContent>a &amp; b &lt;c&gt;</FileContent><FileContent>second</FileContent>")
             << QStringLiteral("a &amp; b &lt;c&gt;");
-        QTest::newRow("undefined byte kept") << QByteArray("<FileContent>x\x81y</FileContent>")
-                                             << QStringLiteral("x\u0081y");
-        QTest::newRow("archive as Base64") << csr_answer("<Filename>a.zip</Filename><FileContent>UEsDBA+/\nAA==</FileContent>")
-                                           << QStringLiteral("UEsDBA+/\nAA==");
+        QTest::newRow("undefined byte kept")
+            << QByteArray("<FileContent>x\x81y</FileContent>") << QStringLiteral("x\u0081y");
+        QTest::newRow("archive as Base64")
+            << csr_answer("<Filename>a.zip</Filename><FileContent>UEsDBA+/\nAA==</FileContent>")
+            << QStringLiteral("UEsDBA+/\nAA==");
         QTest::newRow("empty content") << csr_answer("<FileContent></FileContent>") << QStringLiteral("");
         QTest::newRow("no FileContent") << csr_answer("<Filename>a.sta</Filename>") << QString();
         QTest::newRow("cut short: none") << QByteArray("<FileContent>:20:X") << QString();
@@ -144,8 +153,9 @@ private slots:
         QTest::addColumn<QVariantList>("expected");
         QTest::newRow("two files") << csr_answer(csr_fileRow("0835-1", "a.sta", "new", "2024-03-15") +
                                                  csr_fileRow("0835-2", "b.zip", "old", "2024-03-16"))
-                                   << QVariantList{csr_info("0835-1", "a.sta", "new", "2024-03-15", "12", "F-a.sta"),
-                                                   csr_info("0835-2", "b.zip", "old", "2024-03-16", "12", "F-b.zip")};
+                                   << QVariantList{
+                                          csr_info("0835-1", "a.sta", "new", "2024-03-15", "12", "F-a.sta"),
+                                          csr_info("0835-2", "b.zip", "old", "2024-03-16", "12", "F-b.zip")};
         QTest::newRow("empty elements kept") << csr_answer(csr_fileRow("", "a.sta", "", ""))
                                              << QVariantList{csr_info("", "a.sta", "", "", "12", "F-a.sta")};
         QByteArray uneven = csr_fileRow("1", "a", "new", "d") + csr_fileRow("2", "b", "new", "d");
@@ -166,7 +176,8 @@ private slots:
             const QVariantMap info = value.toMap();
             const QString name = info.value(QStringLiteral("fileName")).toString();
             QCOMPARE(parser.fileInfoForFileName(name), info);
-            QCOMPARE(parser.accountNumberForFileName(name), info.value(QStringLiteral("accountNumber")).toString());
+            QCOMPARE(parser.accountNumberForFileName(name),
+                     info.value(QStringLiteral("accountNumber")).toString());
             QCOMPARE(parser.dateForFileName(name), info.value(QStringLiteral("date")).toString());
             QCOMPARE(parser.fileStatusForFileName(name), info.value(QStringLiteral("fileStatus")).toString());
             QCOMPARE(parser.sizeForFileName(name), info.value(QStringLiteral("size")).toString());
@@ -181,9 +192,10 @@ private slots:
         QTest::addColumn<QVariantList>("tokens");
         QTest::addColumn<QVariantList>("collections");
         QTest::newRow("tokens")
-            << csr_answer("<Token index=\"1\" type=\"securesign\">Karte</Token><Token index=\"2\">ohne Typ</Token>"
-                          "<Token type=\"text\">ohne Index</Token><Token index=\"4\" type=\"text\"/>"
-                          "<Token index=\"5\" type=\"text\">Liste &amp; Co</Token>")
+            << csr_answer(
+                   "<Token index=\"1\" type=\"securesign\">Karte</Token><Token index=\"2\">ohne Typ</Token>"
+                   "<Token type=\"text\">ohne Index</Token><Token index=\"4\" type=\"text\"/>"
+                   "<Token index=\"5\" type=\"text\">Liste &amp; Co</Token>")
             << QVariantList{QVariantMap{{QStringLiteral("index"), QStringLiteral("1")},
                                         {QStringLiteral("type"), QStringLiteral("securesign")},
                                         {QStringLiteral("value"), QStringLiteral("Karte")}},
@@ -237,8 +249,9 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, expected);
-        ZVNXMLParserCS parser(csr_answer("<EDocsFile><Filename>a.pdf</Filename><FileContent>" + content +
-                                         "</FileContent></EDocsFile><EDocsFile><FileContent>3132</FileContent></EDocsFile>"));
+        ZVNXMLParserCS parser(
+            csr_answer("<EDocsFile><Filename>a.pdf</Filename><FileContent>" + content +
+                       "</FileContent></EDocsFile><EDocsFile><FileContent>3132</FileContent></EDocsFile>"));
         QVERIFY(parser.parse());
         const QVariantList files = parser.eDocumentsInfos();
         QCOMPARE(files.size(), 2);
@@ -257,7 +270,8 @@ private slots:
         ZVNXMLParserCS parser(csr_answer(
             "<EDocsFileListEntry><AccountNumber>0835CH93</AccountNumber><DocumentID>D1</DocumentID>"
             "<Filename>a.pdf</Filename><DateofIssue>2024-03-15</DateofIssue><Currency></Currency>"
-            "<ModifyTicket>T1</ModifyTicket></EDocsFileListEntry><EDocsFileListEntry><DocumentID>D2</DocumentID>"
+            "<ModifyTicket>T1</ModifyTicket></EDocsFileListEntry><EDocsFileListEntry><DocumentID>D2</"
+            "DocumentID>"
             "</EDocsFileListEntry>"));
         QVERIFY(parser.parse());
         QCOMPARE(parser.eDocumentsFileListInfos(),

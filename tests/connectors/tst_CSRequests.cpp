@@ -55,20 +55,23 @@ void csrq_walk(const XmlNode& node, const QString& path, QStringList* out)
 
 // The document of "requestXML" in a body, element by element; the TransactionID's value is checked by
 // the caller and shown here as "<id>".
-QStringList csrq_elements(const QByteArray& body, QString* transactionID = nullptr, QString* dtaContent = nullptr)
+QStringList csrq_elements(const QByteArray& body, QString* transactionID = nullptr,
+                          QString* dtaContent = nullptr)
 {
     const QMap<QString, QString> fields = csrq_formFields(body);
     if (fields.size() != 1 || !fields.contains(QStringLiteral("requestXML")))
         return {QStringLiteral("fields: ") + QStringList(fields.keys()).join(QLatin1Char(','))};
     QString error;
-    const std::optional<XmlDocument> document = XmlDocument::parse(fields.value(QStringLiteral("requestXML")).toUtf8(), &error);
+    const std::optional<XmlDocument> document =
+        XmlDocument::parse(fields.value(QStringLiteral("requestXML")).toUtf8(), &error);
     if (!document || document->wasRepaired())
         return {QStringLiteral("not XML: ") + error};
     QStringList elements;
     csrq_walk(document->rootElement(), QString(), &elements);
     for (QString& element : elements) {
         static const QString id = QStringLiteral("DxiRequest/RequestContent/TransactionID=");
-        static const QString dta = QStringLiteral("DxiRequest/RequestContent/DtaUploadFileRequest/DtaContent=");
+        static const QString dta =
+            QStringLiteral("DxiRequest/RequestContent/DtaUploadFileRequest/DtaContent=");
         if (element.startsWith(id)) {
             if (transactionID)
                 *transactionID = element.mid(id.size());
@@ -139,7 +142,8 @@ private slots:
         ServiceHosts hosts;
         QString error;
         if (!configured.isNull())
-            QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("CS")), QUrl(configured), &error),
+            QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("CS")),
+                                      QUrl(configured), &error),
                      qPrintable(error));
         QVERIFY2(hosts.save(&error), qPrintable(error));
         const zvtest::CSTestBank bank;
@@ -165,44 +169,62 @@ private slots:
             return leaves;
         };
         const QString base = QStringLiteral("DxiRequest/RequestContent/");
-        QTest::newRow("DxiLogin") << "auth" << "DxiLogin"
+        QTest::newRow("DxiLogin") << "auth"
+                                  << "DxiLogin"
                                   << rows("DxiRequest/RequestContent/DxiLoginRequest",
                                           {"IdentID=anna", "Password=R3LDvGV6aT4+Pw=="});
-        QTest::newRow("DxiLogin for the log") << "authForLog" << "DxiLogin"
-                                              << rows("DxiRequest/RequestContent/DxiLoginRequest",
-                                                      {"IdentID=*login*", "Password=*password*"});
-        QTest::newRow("token") << "token" << "DxiLoginTokenSelection"
-                               << rows("DxiRequest/RequestContent/DxiLoginTokenSelectionRequest", {"TokenIndex=2"});
-        QTest::newRow("challenge") << "challenge" << "DxiLoginChallenge"
-                                   << rows("DxiRequest/RequestContent/DxiLoginChallengeRequest", {"Secret=98+76 &5"});
-        QTest::newRow("collection") << "collection" << "DxiLoginContractCollectionSelection"
-                                    << rows("DxiRequest/RequestContent/DxiLoginContractCollectionSelectionRequest",
-                                            {"ContractCollectionIndex=1"});
-        QTest::newRow("file list") << "fileList" << "mt940"
+        QTest::newRow("DxiLogin for the log")
+            << "authForLog"
+            << "DxiLogin"
+            << rows("DxiRequest/RequestContent/DxiLoginRequest", {"IdentID=*login*", "Password=*password*"});
+        QTest::newRow("token") << "token"
+                               << "DxiLoginTokenSelection"
+                               << rows("DxiRequest/RequestContent/DxiLoginTokenSelectionRequest",
+                                       {"TokenIndex=2"});
+        QTest::newRow("challenge") << "challenge"
+                                   << "DxiLoginChallenge"
+                                   << rows("DxiRequest/RequestContent/DxiLoginChallengeRequest",
+                                           {"Secret=98+76 &5"});
+        QTest::newRow("collection")
+            << "collection"
+            << "DxiLoginContractCollectionSelection"
+            << rows("DxiRequest/RequestContent/DxiLoginContractCollectionSelectionRequest",
+                    {"ContractCollectionIndex=1"});
+        QTest::newRow("file list") << "fileList"
+                                   << "mt940"
                                    << rows("DxiRequest/RequestContent/MT940GetFilelistRequest",
                                            {"AccountNumber=", "FileStatus="});
-        QTest::newRow("file") << "file" << "mt940"
+        QTest::newRow("file") << "file"
+                              << "mt940"
                               << rows("DxiRequest/RequestContent/MT940DownloadFileRequest",
-                                      {"DownloadOption=singleFile", "AccountNumber=0835-1", "Filename=A&B.sta",
-                                       "FileStatus="});
+                                      {"DownloadOption=singleFile", "AccountNumber=0835-1",
+                                       "Filename=A&B.sta", "FileStatus="});
         QStringList status = rows("DxiRequest/RequestContent/MT940StatusUpdateRequest", {"MT940File"});
         status << base + "MT940StatusUpdateRequest/MT940File/Filename=A&B.sta"
                << base + "MT940StatusUpdateRequest/MT940File/DownloadStatus=successfull";
-        QTest::newRow("status update") << "status" << "mt940" << status;
-        QTest::newRow("upload") << "upload" << "dta"
+        QTest::newRow("status update") << "status"
+                                       << "mt940" << status;
+        QTest::newRow("upload") << "upload"
+                                << "dta"
                                 << rows("DxiRequest/RequestContent/DtaUploadFileRequest",
-                                        {"Alias=Löhne & Spesen.xml", "DtaContent=<file>", "DtaAdviceType=asInstructedInFile",
-                                         "DtaExecutionType=express", "Filename="});
-        QTest::newRow("e-document list") << "eDocsList" << "edocs"
+                                        {"Alias=Löhne & Spesen.xml", "DtaContent=<file>",
+                                         "DtaAdviceType=asInstructedInFile", "DtaExecutionType=express",
+                                         "Filename="});
+        QTest::newRow("e-document list") << "eDocsList"
+                                         << "edocs"
                                          << rows("DxiRequest/RequestContent/EDocsGetFilelistRequest",
                                                  {"DocumentStatus=0", "AccountNumber="});
-        QTest::newRow("e-document") << "eDoc" << "edocs"
+        QTest::newRow("e-document") << "eDoc"
+                                    << "edocs"
                                     << rows("DxiRequest/RequestContent/EDocsDownloadFileRequest",
-                                            {"DocumentRecipient=CIF 1", "DocumentID=D+1", "DocIdChar=C&1", "ModifyTicket=T=1"});
+                                            {"DocumentRecipient=CIF 1", "DocumentID=D+1", "DocIdChar=C&1",
+                                             "ModifyTicket=T=1"});
         QStringList eDocStatus = rows("DxiRequest/RequestContent/EDocsStatusUpdateRequest", {"EDocsFile"});
-        for (const char* leaf : {"DocumentRecipient=CIF 1", "DocumentID=D+1", "DownloadStatus=done", "ModifyTicket=T=1"})
+        for (const char* leaf :
+             {"DocumentRecipient=CIF 1", "DocumentID=D+1", "DownloadStatus=done", "ModifyTicket=T=1"})
             eDocStatus << base + "EDocsStatusUpdateRequest/EDocsFile/" + QString::fromLatin1(leaf);
-        QTest::newRow("e-document status") << "eDocStatus" << "edocs" << eDocStatus;
+        QTest::newRow("e-document status") << "eDocStatus"
+                                           << "edocs" << eDocStatus;
     }
 
     void requestDocuments()
@@ -228,26 +250,33 @@ private slots:
             {QStringLiteral("authForLog"), [&] { return bank.xmlDataAuthRequestPasswordStrippedForLog(); }},
             {QStringLiteral("token"), [&] { return bank.xmlDataTokenSelection(QStringLiteral("2")); }},
             {QStringLiteral("challenge"), [&] { return bank.xmlDataLogin(); }},
-            {QStringLiteral("collection"), [&] { return bank.xmlDataContractCollectionSelectionWithIndex(QStringLiteral("1")); }},
+            {QStringLiteral("collection"),
+             [&] { return bank.xmlDataContractCollectionSelectionWithIndex(QStringLiteral("1")); }},
             {QStringLiteral("fileList"), [&] { return bank.xmlDataMT940GetFileList(); }},
             {QStringLiteral("file"), [&] { return bank.xmlDataMT940DownloadFileWithInfo(info); }},
-            {QStringLiteral("status"), [&] { return bank.xmlDataMT940StatusUpdate(QStringLiteral("A&B.sta"), true); }},
+            {QStringLiteral("status"),
+             [&] { return bank.xmlDataMT940StatusUpdate(QStringLiteral("A&B.sta"), true); }},
             {QStringLiteral("upload"), [&] { return bank.xmlDataPaymentsUploadFileRequest(); }},
             {QStringLiteral("eDocsList"), [&] { return bank.xmlDataEDocsGetFileListRequest(); }},
             {QStringLiteral("eDoc"),
              [&] {
-                 return bank.xmlDataEDocsDownloadFileRequestWithRecipientCifUudiDocumentIDDetailTimeStampLastModified(
-                     QStringLiteral("CIF 1"), QStringLiteral("D+1"), QStringLiteral("C&1"), QStringLiteral("T=1"));
+                 return bank
+                     .xmlDataEDocsDownloadFileRequestWithRecipientCifUudiDocumentIDDetailTimeStampLastModified(
+                         QStringLiteral("CIF 1"), QStringLiteral("D+1"), QStringLiteral("C&1"),
+                         QStringLiteral("T=1"));
              }},
             {QStringLiteral("eDocStatus"), [&] {
-                 return bank.xmlDataEDocsStatusUpdateRequestWithRecipientCifUudiDownloadStatusTimeStampLastModified(
-                     QStringLiteral("CIF 1"), QStringLiteral("D+1"), QStringLiteral("done"), QStringLiteral("T=1"));
+                 return bank
+                     .xmlDataEDocsStatusUpdateRequestWithRecipientCifUudiDownloadStatusTimeStampLastModified(
+                         QStringLiteral("CIF 1"), QStringLiteral("D+1"), QStringLiteral("done"),
+                         QStringLiteral("T=1"));
              }}};
         const QByteArray body = builders.value(builder)();
         QVERIFY(body.startsWith("requestXML="));
         // One line, the declaration first.
         const QString document = csrq_formFields(body).value(QStringLiteral("requestXML"));
-        QVERIFY2(document.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DxiRequest><Header>")),
+        QVERIFY2(document.startsWith(
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DxiRequest><Header>")),
                  qPrintable(document));
         QVERIFY(!document.contains(QLatin1Char('\n')));
         QString id;
@@ -263,11 +292,14 @@ private slots:
                              QStringLiteral("DxiRequest/RequestContent/Transaction=") + transaction};
         expected << request;
         QCOMPARE(csrq_elements(body, &id, &dta), expected);
-        QVERIFY2(QRegularExpression(QStringLiteral("^20250314150405[1-9][0-9]*$")).match(id).hasMatch(), qPrintable(id));
+        QVERIFY2(QRegularExpression(QStringLiteral("^20250314150405[1-9][0-9]*$")).match(id).hasMatch(),
+                 qPrintable(id));
         if (builder == QLatin1String("upload")) {
             QCOMPARE(dta, QStringLiteral("<Document>A &amp; B</Document>"));
-            QVERIFY(csrq_formFields(body).value(QStringLiteral("requestXML")).contains(
-                QStringLiteral("<DtaContent><![CDATA[<Document>A &amp; B</Document>]]></DtaContent>")));
+            QVERIFY(csrq_formFields(body)
+                        .value(QStringLiteral("requestXML"))
+                        .contains(QStringLiteral(
+                            "<DtaContent><![CDATA[<Document>A &amp; B</Document>]]></DtaContent>")));
         }
         if (builder == QLatin1String("file")) {
             QCOMPARE(bank.currentMT940FileName(), QStringLiteral("A&B.sta"));
@@ -280,7 +312,8 @@ private slots:
     void uploadContentRoundTrip_data()
     {
         QTest::addColumn<QString>("content");
-        QTest::newRow("plain") << QStringLiteral("<Document><Nm>Müller & Söhne + Co &lt;x&gt;</Nm></Document>");
+        QTest::newRow("plain") << QStringLiteral(
+            "<Document><Nm>Müller & Söhne + Co &lt;x&gt;</Nm></Document>");
         QTest::newRow("CDATA end inside") << QStringLiteral("<Ustrd>a]]>b</Ustrd>");
         QTest::newRow("CDATA ends repeated") << QStringLiteral("]]>]]]]>>]]");
         QTest::newRow("empty") << QString();
@@ -298,18 +331,22 @@ private slots:
         const QByteArray body = bank.xmlDataPaymentsUploadFileRequest();
         QString dta = QStringLiteral("missing");
         const QStringList elements = csrq_elements(body, nullptr, &dta);
-        QVERIFY2(elements.contains(QStringLiteral("DxiRequest/RequestContent/DtaUploadFileRequest/DtaExecutionType=normal")),
+        QVERIFY2(elements.contains(QStringLiteral(
+                     "DxiRequest/RequestContent/DtaUploadFileRequest/DtaExecutionType=normal")),
                  qPrintable(elements.join(QLatin1Char('\n'))));
         QCOMPARE(dta, content.isNull() ? QStringLiteral("") : content);
-        QCOMPARE(ZVNConnectorCS::cdataSections(QStringLiteral("a]]>b")), QStringLiteral("<![CDATA[a]]]]><![CDATA[>b]]>"));
+        QCOMPARE(ZVNConnectorCS::cdataSections(QStringLiteral("a]]>b")),
+                 QStringLiteral("<![CDATA[a]]]]><![CDATA[>b]]>"));
     }
 
     // The identifier: the 24-hour clock (15:04 reads 15, 03:04 reads 03), then the counter, advanced for
     // each identifier of any connector: two within one second differ.
     void transactionIDs()
     {
-        const QString afternoon = ZVNConnectorCS::transactionIDAtTime(QDateTime(QDate(2025, 3, 14), QTime(15, 4, 5)));
-        const QString morning = ZVNConnectorCS::transactionIDAtTime(QDateTime(QDate(2025, 3, 14), QTime(3, 4, 5)));
+        const QString afternoon =
+            ZVNConnectorCS::transactionIDAtTime(QDateTime(QDate(2025, 3, 14), QTime(15, 4, 5)));
+        const QString morning =
+            ZVNConnectorCS::transactionIDAtTime(QDateTime(QDate(2025, 3, 14), QTime(3, 4, 5)));
         QVERIFY2(afternoon.startsWith(QStringLiteral("20250314150405")), qPrintable(afternoon));
         QVERIFY2(morning.startsWith(QStringLiteral("20250314030405")), qPrintable(morning));
         const qint64 first = afternoon.mid(14).toLongLong();
@@ -366,11 +403,12 @@ private slots:
         for (const QByteArray& body : {bank.xmlDataAuthRequest(), bank.xmlDataLogin()}) {
             const QByteArray masked = bank.masker().masked(body);
             const QByteArray decoded = QByteArray::fromPercentEncoding(masked);
-            for (const QString& secret : {QStringLiteral("anna4711"), QStringLiteral("Grüezi"), encoded,
-                                          QStringLiteral("987654")}) {
+            for (const QString& secret :
+                 {QStringLiteral("anna4711"), QStringLiteral("Grüezi"), encoded, QStringLiteral("987654")}) {
                 QVERIFY2(!masked.contains(secret.toUtf8()) && !decoded.contains(secret.toUtf8()),
                          qPrintable(QString::fromUtf8(masked)));
-                QVERIFY2(!masked.contains(QUrl::toPercentEncoding(secret)), qPrintable(QString::fromUtf8(masked)));
+                QVERIFY2(!masked.contains(QUrl::toPercentEncoding(secret)),
+                         qPrintable(QString::fromUtf8(masked)));
             }
         }
     }

@@ -203,24 +203,26 @@ XmlElement requestElement(const QString& name, const QList<QPair<QString, QStrin
 QByteArray ZVNConnectorCS::xmlDataAuthRequest() const
 {
     return formBodyWithRequestDocument(requestDocumentWithTransaction(
-        QStringLiteral("DxiLogin"),
-        requestElement(QStringLiteral("DxiLoginRequest"),
-                       {{QStringLiteral("IdentID"), loginID()}, {QStringLiteral("Password"), encodedPassword()}})));
+        QStringLiteral("DxiLogin"), requestElement(QStringLiteral("DxiLoginRequest"),
+                                                   {{QStringLiteral("IdentID"), loginID()},
+                                                    {QStringLiteral("Password"), encodedPassword()}})));
 }
 
 QByteArray ZVNConnectorCS::xmlDataAuthRequestPasswordStrippedForLog() const
 {
     return formBodyWithRequestDocument(requestDocumentWithTransaction(
         QStringLiteral("DxiLogin"),
-        requestElement(QStringLiteral("DxiLoginRequest"), {{QStringLiteral("IdentID"), QStringLiteral("*login*")},
-                                                           {QStringLiteral("Password"), QStringLiteral("*password*")}})));
+        requestElement(QStringLiteral("DxiLoginRequest"),
+                       {{QStringLiteral("IdentID"), QStringLiteral("*login*")},
+                        {QStringLiteral("Password"), QStringLiteral("*password*")}})));
 }
 
 QByteArray ZVNConnectorCS::xmlDataTokenSelection(const QString& tokenIndex) const
 {
-    return formBodyWithRequestDocument(requestDocumentWithTransaction(
-        QStringLiteral("DxiLoginTokenSelection"),
-        requestElement(QStringLiteral("DxiLoginTokenSelectionRequest"), {{QStringLiteral("TokenIndex"), tokenIndex}})));
+    return formBodyWithRequestDocument(
+        requestDocumentWithTransaction(QStringLiteral("DxiLoginTokenSelection"),
+                                       requestElement(QStringLiteral("DxiLoginTokenSelectionRequest"),
+                                                      {{QStringLiteral("TokenIndex"), tokenIndex}})));
 }
 
 QByteArray ZVNConnectorCS::xmlDataLogin() const
@@ -258,11 +260,12 @@ QByteArray ZVNConnectorCS::xmlDataMT940DownloadFileWithInfo(const QVariantMap& i
     const QString fileName = info.value(QStringLiteral("fileName")).toString();
     setCurrentMT940FileName(fileName);
     return formBodyWithRequestDocument(requestDocumentWithTransaction(
-        QStringLiteral("mt940"), requestElement(QStringLiteral("MT940DownloadFileRequest"),
-                                                {{QStringLiteral("DownloadOption"), QStringLiteral("singleFile")},
-                                                 {QStringLiteral("AccountNumber"), account},
-                                                 {QStringLiteral("Filename"), fileName},
-                                                 {QStringLiteral("FileStatus"), QString()}})));
+        QStringLiteral("mt940"),
+        requestElement(QStringLiteral("MT940DownloadFileRequest"),
+                       {{QStringLiteral("DownloadOption"), QStringLiteral("singleFile")},
+                        {QStringLiteral("AccountNumber"), account},
+                        {QStringLiteral("Filename"), fileName},
+                        {QStringLiteral("FileStatus"), QString()}})));
 }
 
 QByteArray ZVNConnectorCS::xmlDataMT940StatusUpdate(const QString& fileName, bool success) const
@@ -270,7 +273,8 @@ QByteArray ZVNConnectorCS::xmlDataMT940StatusUpdate(const QString& fileName, boo
     XmlElement request(QStringLiteral("MT940StatusUpdateRequest"));
     XmlElement& file = request.addElement(QStringLiteral("MT940File"));
     file.add(QStringLiteral("Filename"), fileName);
-    file.add(QStringLiteral("DownloadStatus"), success ? QStringLiteral("successfull") : QStringLiteral("failed"));
+    file.add(QStringLiteral("DownloadStatus"),
+             success ? QStringLiteral("successfull") : QStringLiteral("failed"));
     return formBodyWithRequestDocument(requestDocumentWithTransaction(QStringLiteral("mt940"), request));
 }
 
@@ -278,16 +282,16 @@ QByteArray ZVNConnectorCS::xmlDataPaymentsUploadFileRequest()
 {
     logBankMessageOfType(fileNameAndOrderName(), 30);
     const QString content = selectedPain001FileString();
-    const XmlElement request = requestElement(
-        QStringLiteral("DtaUploadFileRequest"),
-        {{QStringLiteral("Alias"), selectedPain001FileName()},
-         {QStringLiteral("DtaContent"), cdataPlaceholder()},
-         {QStringLiteral("DtaAdviceType"), QStringLiteral("asInstructedInFile")},
-         {QStringLiteral("DtaExecutionType"), executionType()},
-         {QStringLiteral("Filename"), QString()}});
+    const XmlElement request =
+        requestElement(QStringLiteral("DtaUploadFileRequest"),
+                       {{QStringLiteral("Alias"), selectedPain001FileName()},
+                        {QStringLiteral("DtaContent"), cdataPlaceholder()},
+                        {QStringLiteral("DtaAdviceType"), QStringLiteral("asInstructedInFile")},
+                        {QStringLiteral("DtaExecutionType"), executionType()},
+                        {QStringLiteral("Filename"), QString()}});
     // A null payload would write no section at all: the empty file is still sent as an empty section.
-    return formBodyWithRequestDocument(
-        requestDocumentWithTransaction(QStringLiteral("dta"), request, content.isNull() ? QStringLiteral("") : content));
+    return formBodyWithRequestDocument(requestDocumentWithTransaction(
+        QStringLiteral("dta"), request, content.isNull() ? QStringLiteral("") : content));
 }
 
 QByteArray ZVNConnectorCS::xmlDataEDocsGetFileListRequest() const
@@ -299,7 +303,8 @@ QByteArray ZVNConnectorCS::xmlDataEDocsGetFileListRequest() const
                                                  {QStringLiteral("AccountNumber"), QString()}})));
 }
 
-QByteArray ZVNConnectorCS::xmlDataEDocsDownloadFileRequestWithRecipientCifUudiDocumentIDDetailTimeStampLastModified(
+QByteArray
+ZVNConnectorCS::xmlDataEDocsDownloadFileRequestWithRecipientCifUudiDocumentIDDetailTimeStampLastModified(
     const QString& recipientCif, const QString& uudi, const QString& documentIDDetail,
     const QString& timeStampLastModified) const
 {
@@ -311,7 +316,8 @@ QByteArray ZVNConnectorCS::xmlDataEDocsDownloadFileRequestWithRecipientCifUudiDo
                                                  {QStringLiteral("ModifyTicket"), timeStampLastModified}})));
 }
 
-QByteArray ZVNConnectorCS::xmlDataEDocsStatusUpdateRequestWithRecipientCifUudiDownloadStatusTimeStampLastModified(
+QByteArray
+ZVNConnectorCS::xmlDataEDocsStatusUpdateRequestWithRecipientCifUudiDownloadStatusTimeStampLastModified(
     const QString& recipientCif, const QString& uudi, const QString& downloadStatus,
     const QString& timeStampLastModified) const
 {
@@ -360,10 +366,11 @@ void ZVNConnectorCS::sendCSRequest(const QString& urlString, const QByteArray& b
         });
         return;
     }
-    sendFormRequest(QUrl(urlString), body, title,
-                    [self, handler](const HttpResponse& response) {
-                        if (self)
-                            (self.data()->*handler)(response);
-                    },
-                    loggedBody);
+    sendFormRequest(
+        QUrl(urlString), body, title,
+        [self, handler](const HttpResponse& response) {
+            if (self)
+                (self.data()->*handler)(response);
+        },
+        loggedBody);
 }

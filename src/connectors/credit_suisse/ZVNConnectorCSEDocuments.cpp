@@ -31,10 +31,10 @@ QString edocs_misc(const char* key)
 const QStringList& edocs_listChildren()
 {
     static const QStringList tags{
-        QStringLiteral("AccountNumber"), QStringLiteral("DocumentID"),   QStringLiteral("OwnerCif"),
-        QStringLiteral("RecipientCif"),  QStringLiteral("Importance"),   QStringLiteral("DocumentType"),
-        QStringLiteral("DocumentStatus"), QStringLiteral("Filename"),    QStringLiteral("DateofIssue"),
-        QStringLiteral("Currency"),      QStringLiteral("Amount"),       QStringLiteral("DocIdChar"),
+        QStringLiteral("AccountNumber"),  QStringLiteral("DocumentID"), QStringLiteral("OwnerCif"),
+        QStringLiteral("RecipientCif"),   QStringLiteral("Importance"), QStringLiteral("DocumentType"),
+        QStringLiteral("DocumentStatus"), QStringLiteral("Filename"),   QStringLiteral("DateofIssue"),
+        QStringLiteral("Currency"),       QStringLiteral("Amount"),     QStringLiteral("DocIdChar"),
         QStringLiteral("ModifyTicket")};
     return tags;
 }
@@ -67,7 +67,8 @@ void ZVNConnectorCS::getInitialEDocumentsRequest()
         sheet->updateGetBalancesInProgressWithMessage(edocs_misc("getEDocumentsListInProgressMessage"));
     accountsForEDocuments_.clear();
     if (const ZVNData* data = ZVNEDocumentsManager::currentData()) {
-        for (const QString& account : data->myAccountsForBankConnectionForBankContract(bank(), currentLoginContract()))
+        for (const QString& account :
+             data->myAccountsForBankConnectionForBankContract(bank(), currentLoginContract()))
             accountsForEDocuments_.append(account);
     }
     eDocumentsToDownload().clear();
@@ -89,7 +90,8 @@ void ZVNConnectorCS::getEDocumentsRequest()
 
 void ZVNConnectorCS::eDocsGetFileListRequest()
 {
-    sendCSRequest(MT940URLString(), xmlDataEDocsGetFileListRequest(), QStringLiteral("EDocsGetFilelistRequest"),
+    sendCSRequest(MT940URLString(), xmlDataEDocsGetFileListRequest(),
+                  QStringLiteral("EDocsGetFilelistRequest"),
                   &ZVNConnectorCS::dealEDocumentsListDownloadResponse);
 }
 
@@ -97,7 +99,8 @@ void ZVNConnectorCS::dealEDocumentsListDownloadResponse(const HttpResponse& resp
 {
     const QString failure = exchangeFailureText(response);
     if (!failure.isNull()) {
-        logBankMessageOfType(QStringLiteral("%1\n%2").arg(edocs_misc("eDocumentParsingError"), failure), edocs_logType);
+        logBankMessageOfType(QStringLiteral("%1\n%2").arg(edocs_misc("eDocumentParsingError"), failure),
+                             edocs_logType);
     } else {
         // The event-driven reader mends what it can (an HTML page reads as a list without entries): an
         // answer that is not well-formed is written to the bank log, whatever could be read of it.
@@ -106,8 +109,9 @@ void ZVNConnectorCS::dealEDocumentsListDownloadResponse(const HttpResponse& resp
             strict.readNext();
         const bool wellFormed = !strict.hasError();
         if (!wellFormed)
-            logBankMessageOfType(QStringLiteral("%1\n%2").arg(edocs_misc("eDocumentParsingError"), strict.errorString()),
-                                 edocs_logType);
+            logBankMessageOfType(
+                QStringLiteral("%1\n%2").arg(edocs_misc("eDocumentParsingError"), strict.errorString()),
+                edocs_logType);
         ZVNSAXParser parser(response.body, QStringLiteral("EDocsFileListEntry"), edocs_listChildren());
         if (parser.parse()) {
             ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
@@ -128,8 +132,9 @@ void ZVNConnectorCS::dealEDocumentsListDownloadResponse(const HttpResponse& resp
             initialEDocumentsToDownloadCount = eDocumentsToDownload().size();
             eDocumentsDownloaded = 0;
         } else if (wellFormed) {
-            logBankMessageOfType(QStringLiteral("%1\n%2").arg(edocs_misc("eDocumentParsingError"), parser.parserError()),
-                                 edocs_logType);
+            logBankMessageOfType(
+                QStringLiteral("%1\n%2").arg(edocs_misc("eDocumentParsingError"), parser.parserError()),
+                edocs_logType);
         }
     }
     downloadEdocuments();
@@ -159,8 +164,8 @@ void ZVNConnectorCS::downloadEdocuments()
         // The answer is filed under the entry it was asked for, whatever names its files carry.
         eDocumentInFlight_ = entry;
         eDocsDownloadFileRequestWithRecipientCifUudiDocumentIDDetailTimeStampLastModified(
-            edocs_value(entry, "RecipientCif"), edocs_value(entry, "DocumentID"), edocs_value(entry, "DocIdChar"),
-            edocs_value(entry, "ModifyTicket"));
+            edocs_value(entry, "RecipientCif"), edocs_value(entry, "DocumentID"),
+            edocs_value(entry, "DocIdChar"), edocs_value(entry, "ModifyTicket"));
         return;
     }
     if (!eDocumentsToParse().isEmpty()) {
@@ -218,12 +223,14 @@ int ZVNConnectorCS::eDocumentTypeWithTitleFilename(const QString& title, const Q
     };
     if (contains({"_specialised_banking_record_"}))
         return 0;
-    if (contains({"_expenses_for_money_transfer_", "_expenses_claim_", "_electronic_banking_dn", "_maestro_annual_fee"}))
+    if (contains({"_expenses_for_money_transfer_", "_expenses_claim_", "_electronic_banking_dn",
+                  "_maestro_annual_fee"}))
         return 1;
     if (contains({"_credit_details_", "_payment_", "_payment_reversal_", "_postal_remittance_", "_besr_easy_",
                   "_Credit_advice_"}))
         return 2;
-    if (contains({"_statement_of_account_", "_statement_of_interest_", "_extract_of_account_", "_closing_statement_"}))
+    if (contains({"_statement_of_account_", "_statement_of_interest_", "_extract_of_account_",
+                  "_closing_statement_"}))
         return 3;
     return 0;
 }
@@ -241,10 +248,10 @@ void ZVNConnectorCS::finalizeEDocuments()
             qint64 filed = 0;
             for (const QVariant& value : files)
                 filed += self->fileEDocument(value.toMap()) ? 1 : 0;
-            const QString message =
-                edocs_misc(files.size() < 2 ? "eDocumentsDownloadResultMessage" : "eDocumentsDownloadResultMessageSeveral")
-                    .arg(filed)
-                    .arg(files.size());
+            const QString message = edocs_misc(files.size() < 2 ? "eDocumentsDownloadResultMessage"
+                                                                : "eDocumentsDownloadResultMessageSeveral")
+                                        .arg(filed)
+                                        .arg(files.size());
             self->logBankMessageOfType(message, edocs_logType);
             if (ZVNConnectorSheet* sheet = self->connectorDelegatesManager())
                 sheet->displayEDocumentsDownloadResultMessage(message);
@@ -273,7 +280,8 @@ bool ZVNConnectorCS::fileEDocument(const QVariantMap& file)
     const QString title = edocs_value(entry, "DocumentType");
     const ZVNData* data = ZVNEDocumentsManager::currentData();
     const QString folder =
-        data ? data->myAccountAsDirectoryForAccountWithAnyRepresentation(edocs_value(entry, "AccountNumber")) : QString();
+        data ? data->myAccountAsDirectoryForAccountWithAnyRepresentation(edocs_value(entry, "AccountNumber"))
+             : QString();
     QString name = edocs_plainName(bankName, edocs_plainName(id, QStringLiteral("e-document")));
     if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         name += QStringLiteral(".pdf");

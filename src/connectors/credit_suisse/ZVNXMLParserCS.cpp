@@ -33,7 +33,8 @@ QString csWindows1252Text(const QByteArray& bytes)
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes) {
-        const std::optional<QString> one = TextEncoding::decode(QByteArray(1, byte), TextEncoding::Encoding::Windows1252);
+        const std::optional<QString> one =
+            TextEncoding::decode(QByteArray(1, byte), TextEncoding::Encoding::Windows1252);
         text += one && one->size() == 1 ? one->at(0) : QChar(uchar(byte));
     }
     return text;
@@ -65,7 +66,8 @@ bool ZVNXMLParserCS::parse()
         QStringList issues;
         for (const XmlIssue& issue : xmlDocument()->issues())
             issues << issue.message;
-        sizeRefusal_ = QStringLiteral("answer not well-formed: %1").arg(issues.join(QStringLiteral("; ")).left(300));
+        sizeRefusal_ =
+            QStringLiteral("answer not well-formed: %1").arg(issues.join(QStringLiteral("; ")).left(300));
     }
     return readable_;
 }

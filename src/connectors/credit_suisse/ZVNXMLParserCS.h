@@ -29,8 +29,8 @@ public:
     QString resultDescription() const;
     QString fileName() const;
     // The raw text of the first FileContent element, the bytes read as Windows-1252, without entity
-    // decoding and without any "&#xd;"; null when there is none or it is not closed. Read from the bytes themselves (also when
-    // parse() was not called or failed).
+    // decoding and without any "&#xd;"; null when there is none or it is not closed. Read from the bytes
+    // themselves (also when parse() was not called or failed).
     QString mt940FileString() const;
     // File-info records: "accountNumber", "fileName", "fileStatus", "date", "size", "fileId"; none at all
     // when the six element counts differ.
