@@ -274,6 +274,8 @@ private slots:
         QTest::newRow("not a PDF") << QStringLiteral("notpdf")
                                    << csed_misc("eDocumentNotPDFCS").arg(QStringLiteral("bad.pdf"));
         QTest::newRow("download fails") << QStringLiteral("fail") << csed_misc("eDocumentParsingError");
+        QTest::newRow("download refused")
+            << QStringLiteral("refused") << QStringLiteral("CS error (8 | No such document)");
     }
 
     void badContentNotFiled()
@@ -287,6 +289,8 @@ private slots:
             csed_document(badID, csed_ibanA, QStringLiteral("bad.pdf"), csed_pdf(QStringLiteral("bad")));
         if (mode == QLatin1String("fail"))
             bad.insert(QStringLiteral("failDownload"), true);
+        else if (mode == QLatin1String("refused"))
+            bad.insert(QStringLiteral("refuseDownload"), true);
         else
             bad.insert(QStringLiteral("content"), mode);
         const QByteArray good = csed_pdf(QStringLiteral("good"));
@@ -295,7 +299,7 @@ private slots:
         QVERIFY(!store().eDocumentForUniqueID(badID));
         QVERIFY(store().eDocumentForUniqueID(goodID));
         QVERIFY2(run_.logText().contains(logged), qPrintable(run_.logText()));
-        const qint64 delivered = mode == QLatin1String("fail") ? 1 : 2;
+        const qint64 delivered = mode == QLatin1String("fail") || mode == QLatin1String("refused") ? 1 : 2;
         QCOMPARE(resultMessage(), csed_misc(delivered < 2 ? "eDocumentsDownloadResultMessage"
                                                           : "eDocumentsDownloadResultMessageSeveral")
                                       .arg(1)

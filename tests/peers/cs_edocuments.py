@@ -14,6 +14,7 @@ Settings, as keys of the route:
                                  (the last digit cut off), "notpdf" (the hex of a text that is no PDF)
                   answerFilename the Filename of the download answer (default: the entry's)
                   failDownload   the download is answered with status 500 and no body
+                  refuseDownload the download is answered with ResultCode "8" "No such document"
     listCode    the list answer's ResultCode ("0")
     listRaw     a text answered to the list request as it stands (HTML, broken XML)
 The state counts the downloads asked for under "downloads" (DocumentIDs in order).
@@ -68,6 +69,8 @@ def service(request, state):
             continue
         if entry.get("failDownload"):
             return 500, [("Content-Type", "text/plain")], b""
+        if entry.get("refuseDownload"):
+            return cs_common.answer("8", "No such document")
         name = entry.get("answerFilename", entry.get("Filename", ""))
         content = cs_common.element("Filename", name) + cs_common.element("FileContent", _content(entry))
         return cs_common.answer("0", None, "<EDocsFile>%s</EDocsFile>" % content)

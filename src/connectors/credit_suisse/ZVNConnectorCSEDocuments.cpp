@@ -198,7 +198,14 @@ void ZVNConnectorCS::dealEDocumentDownloadResponse(const HttpResponse& response)
     } else {
         ZVNXMLParserCS parser(response.body);
         if (parser.parse()) {
-            for (const QVariant& value : parser.eDocumentsInfos()) {
+            const QVariantList files = parser.eDocumentsInfos();
+            // The bank's refusal (no such document, no right to it) would otherwise leave no trace.
+            if (files.isEmpty())
+                logBankMessageOfType(QStringLiteral("%1\n\nCS error (%2 | %3)")
+                                         .arg(edocs_misc("eDocumentParsingError"), parser.resultCode(),
+                                              parser.resultDescription()),
+                                     edocs_logType);
+            for (const QVariant& value : files) {
                 QVariantMap file = value.toMap();
                 file.insert(QStringLiteral("entry"), entry);
                 eDocumentsToParse().append(file);
