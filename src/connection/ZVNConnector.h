@@ -567,6 +567,12 @@ public:
         return failures_;
     }
     QVariantMap mt940DownloadsSuccessesAndFailures() const;
+    // Forgets the stored and failed files of the connection (the sheet has read them).
+    void clearMT940DownloadsSuccessesAndFailures()
+    {
+        successes_.clear();
+        failures_.clear();
+    }
     QVariantList& filesToDownload()
     {
         return filesToDownload_;
