@@ -6,10 +6,11 @@ One handler answers the service address, where every request after the login is 
 
     {"path": "/dn/c/d/dxi20/serviceinterface.do", "method": "POST", "handler": "cs_files:service", ...}
 
-The form is decoded as the bank decodes it (urllib.parse.parse_qs), so a "+" the client left unencoded
-arrives as a space and an "&" cuts the field. A body without a readable DxiRequest is answered with
-ResultCode 98. With the route's "cookie" (a name -> value object) the request must carry that cookie, else
-401. The request element decides the answer, from the route's keys (all optional):
+The form is decoded as the bank decodes it (cs_common.py: a "+" the client left unencoded arrives as a
+space and an "&" cuts the field). A body without a readable DxiRequest is answered with ResultCode 98. With
+the route's "session": true the request must carry the session cookie that cs_login.py gave (its "cookie"
+setting, "DNSESSION"), else 401. The request element decides the answer, from the route's keys (all
+optional):
 
   MT940GetFilelistRequest
     list            the entries: objects with accountNumber, fileName, fileStatus, date, size, fileId (a key
@@ -38,50 +39,24 @@ The logout ("/dn/c/d/logout.do", GET) is a plain route of the peer; the log show
 import base64
 import io
 import json
-import urllib.parse
-import xml.etree.ElementTree as ElementTree
 import zipfile
 
-
-def _answer(result_code, description=None, extra=""):
-    text = '<?xml version="1.0" encoding="UTF-8"?><DxiResponse><ResponseContent>'
-    if result_code is not None:
-        text += "<ResultCode>%s</ResultCode>" % result_code
-    if description is not None:
-        text += "<ResultDescription>%s</ResultDescription>" % _escape(description)
-    text += extra + "</ResponseContent></DxiResponse>"
-    return text
-
-
-def _escape(text):
-    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-
-
-def _request_document(request):
-    fields = urllib.parse.parse_qs(request.get("body", b"").decode("utf-8", "replace"), keep_blank_values=True)
-    values = fields.get("requestXML")
-    if not values:
-        return None
-    try:
-        return ElementTree.fromstring(values[0].encode("utf-8"))
-    except ElementTree.ParseError:
-        return None
+import cs_common
 
 
 def _list(route):
     if "listBody" in route:
-        return route["listBody"]
+        return route["listBody"].encode("utf-8")
     entries = ""
     for entry in route.get("list", []):
         entries += "<MT940File>"
-        for key, element in (("accountNumber", "AccountNumber"), ("fileName", "Filename"),
-                             ("fileStatus", "FileStatus"), ("date", "Date"), ("size", "Size"),
-                             ("fileId", "FileID")):
+        for key, name in (("accountNumber", "AccountNumber"), ("fileName", "Filename"),
+                          ("fileStatus", "FileStatus"), ("date", "Date"), ("size", "Size"), ("fileId", "FileID")):
             if key in entry:
-                entries += "<%s>%s</%s>" % (element, _escape(entry[key]), element)
+                entries += cs_common.element(name, entry[key])
         entries += "</MT940File>"
-    return _answer(route.get("listCode", "0"), route.get("listDescription"),
-                   "<MT940GetFilelistResponse>%s</MT940GetFilelistResponse>" % entries)
+    return cs_common.answer(route.get("listCode", "0"), route.get("listDescription"),
+                            "<MT940GetFilelistResponse>%s</MT940GetFilelistResponse>" % entries)[2]
 
 
 def _read(path):
@@ -92,18 +67,16 @@ def _read(path):
 
 
 def _statement_content(text):
-    # The bank's line ends: a character reference of the carriage return before each line feed.
-    lines = text.replace("\r\n", "\n").split("\n")
-    return "&#xd;\n".join(lines)
+    # The bank's line ends: the character reference of a carriage return before each line feed.
+    return "&#xd;\n".join(text.replace("\r\n", "\n").split("\n"))
 
 
 def _download(route, name):
     served = route.get("files", {}).get(name)
     if served is None:
-        return _answer("97", "no such file").encode("utf-8")
+        return cs_common.answer("97", "no such file")[2]
     if "body" in served:
         return served["body"].encode("windows-1252")
-    answered = served.get("name", name)
     if "mt940" in served or "text" in served:
         text = _read(served["mt940"]).decode("windows-1252") if "mt940" in served else served["text"]
         content = _statement_content(text)
@@ -115,40 +88,42 @@ def _download(route, name):
         content = base64.b64encode(packed.getvalue()).decode("ascii")
     else:
         content = served.get("base64", "")
-    extra = ("<MT940DownloadFileResponse><Filename>%s</Filename><FileContent>%s</FileContent>"
-             "</MT940DownloadFileResponse>") % (_escape(answered), content)
-    return _answer("0", None, extra).encode("windows-1252")
+    answered = served.get("name", name)
+    text = ('<?xml version="1.0" encoding="windows-1252"?><DxiResponse><ResponseContent><ResultCode>0</ResultCode>'
+            "<MT940DownloadFileResponse>%s<FileContent>%s</FileContent></MT940DownloadFileResponse>"
+            "</ResponseContent></DxiResponse>") % (cs_common.element("Filename", answered), content)
+    return text.encode("windows-1252")
 
 
-def _upload(route, document):
-    upload = document.find(".//DtaUploadFileRequest")
-    content = upload.findtext("DtaContent") or ""
+def _upload(route, upload):
     record = route.get("record")
     if record:
         fields = {name: upload.findtext(name) for name in ("Alias", "DtaAdviceType", "DtaExecutionType",
                                                            "Filename")}
+        content = upload.findtext("DtaContent") or ""
         with open(record, "a", encoding="utf-8") as out:
             out.write(json.dumps(fields) + "\n")
             out.write(base64.b64encode(content.encode("utf-8")).decode("ascii") + "\n")
     if "uploadBody" in route:
-        return route["uploadBody"]
-    return _answer(route.get("uploadCode", "0"), route.get("uploadDescription"))
+        return route["uploadBody"].encode("utf-8")
+    return cs_common.answer(route.get("uploadCode", "0"), route.get("uploadDescription"))[2]
 
 
 def service(request, state):
     route = request.get("route", {})
-    for name, value in route.get("cookie", {}).items():
-        if request.get("cookies", {}).get(name) != value:
-            return 401, [], "missing cookie"
-    document = _request_document(request)
-    if document is None:
-        return 200, [], _answer("98", "no readable requestXML")
-    if document.find(".//MT940GetFilelistRequest") is not None:
-        return 200, [], _list(route)
-    download = document.find(".//MT940DownloadFileRequest")
-    if download is not None:
+    if route.get("session"):
+        name = route.get("cookie", "DNSESSION")
+        if state.get("session") is None or request["cookies"].get(name) != state.get("session"):
+            return 401, [], b"missing cookie"
+    document = cs_common.request_document(request)
+    element = cs_common.request_element(document) if document is not None else None
+    if element is None:
+        return cs_common.answer("98", "no readable requestXML")
+    if element.tag == "MT940GetFilelistRequest":
+        return 200, [("Content-Type", cs_common.CONTENT_TYPE)], _list(route)
+    if element.tag == "MT940DownloadFileRequest":
         return 200, [("Content-Type", "text/xml; charset=windows-1252")], _download(route,
-                                                                                  download.findtext("Filename"))
-    if document.find(".//DtaUploadFileRequest") is not None:
-        return 200, [], _upload(route, document)
-    return 200, [], _answer("99", "unknown request")
+                                                                                  element.findtext("Filename"))
+    if element.tag == "DtaUploadFileRequest":
+        return 200, [("Content-Type", cs_common.CONTENT_TYPE)], _upload(route, element)
+    return cs_common.answer("99", "unknown request")
