@@ -158,6 +158,8 @@ private slots:
                         {QStringLiteral("files"), QJsonObject{{QStringLiteral("ASNB.STA"),
                                                                QJsonObject{{QStringLiteral("mt940"), source}}}}}}));
         QVERIFY(runList());
+        qDebug() << sheet_.calls;
+        for (const auto& r : peer_.requests()) qDebug() << r.path << r.body.left(600);
         const QString stored = folderOf(csst_ibanMT940) + QStringLiteral("/20240305-ASNB.STA");
         QCOMPARE(*sheet_.shownSuccess, QSet<QString>{stored});
         QVERIFY(sheet_.shownFailure->isEmpty());

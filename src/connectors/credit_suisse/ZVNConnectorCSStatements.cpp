@@ -109,7 +109,7 @@ void ZVNConnectorCS::dealMT940GetFilesListError(const HttpResponse& response)
 
 void ZVNConnectorCS::dealMT940GetFilesListErrorsInParser(const ZVNXMLParserCS& parser)
 {
-    const QString reason = parser.xmlParserError();
+    const QString reason = parser.parseFailureReason();
     if (reason.isEmpty()) {
         logoffWithObjectAndType(csst_listFailedText, QStringLiteral("dealMT940GetFilesListErrors7Logoff"));
         logBankMessageOfType(QString(), 2);

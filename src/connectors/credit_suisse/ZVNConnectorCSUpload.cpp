@@ -70,7 +70,7 @@ void ZVNConnectorCS::dealPain001UploadFileResponse(const HttpResponse& response)
     }
     ZVNXMLParserCS parser(response.body);
     if (!parser.parse()) {
-        const QString reason = parser.xmlParserError();
+        const QString reason = parser.parseFailureReason();
         const QString text = reason.isEmpty() ? QStringLiteral("Zolvan error in ResponseParserCS")
                                               : QStringLiteral("NSXML error(%1)").arg(reason);
         logoffWithObjectAndType(text, QStringLiteral("dealDtaUploadFileResponse2Logoff"));
