@@ -78,7 +78,8 @@ void ZVNConnectorCS::dealMT940GetFilesListResponse(const HttpResponse& response)
         return;
     }
     ZVNXMLParserCS parser(response.body);
-    if (!parser.parse()) {
+    // A page that reads as XML but carries no result (a maintenance page, a proxy's notice) is no list.
+    if (!parser.parse() || parser.resultCode().isNull()) {
         dealMT940GetFilesListErrorsInParser(parser);
         return;
     }
@@ -109,7 +110,9 @@ void ZVNConnectorCS::dealMT940GetFilesListError(const HttpResponse& response)
 
 void ZVNConnectorCS::dealMT940GetFilesListErrorsInParser(const ZVNXMLParserCS& parser)
 {
-    const QString reason = parser.parseFailureReason();
+    QString reason = parser.parseFailureReason();
+    if (reason.isEmpty() && parser.xmlDocument())
+        reason = QStringLiteral("the answer holds no ResultCode");
     if (reason.isEmpty()) {
         logoffWithObjectAndType(csst_listFailedText, QStringLiteral("dealMT940GetFilesListErrors7Logoff"));
         logBankMessageOfType(QString(), 2);
@@ -238,7 +241,8 @@ void ZVNConnectorCS::dealMT940DownloadFileResponse(const HttpResponse& response)
         toMT940DowloadsSuccessesAndFailuresAddPath(noAnswer, false);
     } else {
         ZVNXMLParserCS parser(response.body);
-        if (!parser.parse()) {
+        // An answer without a file (a page that reads as XML) is as unreadable as broken XML.
+        if (!parser.parse() || parser.fileName().isEmpty() || parser.mt940FileString().isNull()) {
             toMT940DowloadsSuccessesAndFailuresAddPath(QStringLiteral("No file path found"), false);
         } else {
             const QString text = parser.mt940FileString();
