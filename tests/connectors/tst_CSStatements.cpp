@@ -4,6 +4,7 @@
 // each account; a file served again stored once; other bytes under a stored name kept beside it; a refused
 // list reported, not taken for "no files"; hostile or broken answers ending their step with its message
 // while nothing stored is lost.
+#include "CSServiceRoutes.h"
 #include "CSTestBank.h"
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsOwnAccounts.h"
@@ -115,27 +116,8 @@ class TestCSStatements : public QObject
         return names;
     }
 
-    // The bank: its login, the service answering from these keys (tests/peers/cs_files.py) only within the
-    // session the login opened, and its logout.
-    bool routes(const QJsonObject& keys)
-    {
-        QJsonObject service = keys;
-        service.insert(QStringLiteral("path"), zvtest::CSTestBank::servicePath());
-        service.insert(QStringLiteral("method"), QStringLiteral("POST"));
-        service.insert(QStringLiteral("handler"), QStringLiteral("cs_files:service"));
-        service.insert(QStringLiteral("session"), true);
-        return peer_.setRoutes(
-            QJsonArray{zvtest::CSTestBank::loginRoute(), service, zvtest::CSTestBank::logoutRoute()});
-    }
-
-    int logoutRequests()
-    {
-        int count = 0;
-        for (const auto& request : peer_.requests())
-            if (request.path == zvtest::CSTestBank::logoutPath().toLatin1() && request.method == "GET")
-                ++count;
-        return count;
-    }
+    bool routes(const QJsonObject& keys) { return zvtest::setCSServiceRoutes(peer_, keys); }
+    int logoutRequests() { return zvtest::csLogoutRequests(peer_); }
 
     // One statement list with its downloads, up to the finalised logout.
     bool runList()

@@ -2,6 +2,7 @@
 // decodes from the form equals the writer's bytes (umlauts, "&", "<", "+") and is valid against the Swiss
 // schema; every verdict of the bank with what the sheet shows, the success flag and the orders finalised;
 // the logout GET at every end but an accepted file while another of the contract waits.
+#include "CSServiceRoutes.h"
 #include "CSTestBank.h"
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsPeerRun.h"
@@ -62,27 +63,12 @@ class TestCSUpload : public QObject
 
     QString recordPath() const { return records_.filePath(QStringLiteral("uploads.txt")); }
 
-    // The bank: its login, the service (tests/peers/cs_files.py, within the login's session; the peer's
-    // own keys for a plain "body" or "drop") and its logout.
     bool routes(QJsonObject keys)
     {
-        keys.insert(QStringLiteral("path"), zvtest::CSTestBank::servicePath());
-        keys.insert(QStringLiteral("method"), QStringLiteral("POST"));
-        if (!keys.contains(QStringLiteral("body")) && !keys.contains(QStringLiteral("drop")))
-            keys.insert(QStringLiteral("handler"), QStringLiteral("cs_files:service"));
-        keys.insert(QStringLiteral("session"), true);
         keys.insert(QStringLiteral("record"), recordPath());
-        return peer_.setRoutes(QJsonArray{zvtest::CSTestBank::loginRoute(), keys, zvtest::CSTestBank::logoutRoute()});
+        return zvtest::setCSServiceRoutes(peer_, keys);
     }
-
-    int logoutRequests()
-    {
-        int count = 0;
-        for (const auto& request : peer_.requests())
-            if (request.path == zvtest::CSTestBank::logoutPath().toLatin1() && request.method == "GET")
-                ++count;
-        return count;
-    }
+    int logoutRequests() { return zvtest::csLogoutRequests(peer_); }
 
     // The DtaContent of each upload as the bank decoded it.
     QList<QByteArray> received() const
