@@ -308,6 +308,8 @@ private slots:
                                     << "Data withBase64Data was nil";
         QTest::newRow("no archive") << download({{QStringLiteral("base64"), QStringLiteral("aGVsbG8gd29ybGQ=")}})
                                     << "File could not be unzipped";
+        QTest::newRow("archive beyond the limits") << download({{QStringLiteral("zeros"), 300}})
+                                                   << "File could not be unzipped";
         QTest::newRow("statement without account")
             << QJsonObject{{QStringLiteral("list"), QJsonArray{csst_entry(QStringLiteral("bad.STA"), csst_ibanMT940)}},
                            {QStringLiteral("files"), QJsonObject{{QStringLiteral("bad.STA"),

@@ -24,6 +24,8 @@ optional):
                       {"text": text}        the same for a text given here
                       {"zip": [[member name, path], ...]}  a zip archive (Python's zipfile) of those files
                                             ("text:" before a path: the text after it instead), in Base64
+                      {"zeros": megabytes}  a zip archive of one member of that many megabytes of zeros (far
+                                            beyond what an archive may unpack to), in Base64
                       {"base64": text}      FileContent as it stands (broken Base64)
                       {"body": text}        the answer's text as it stands
                     with "name" to answer another Filename than the one asked
@@ -85,6 +87,14 @@ def _download(route, name):
         with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as archive:
             for member, path in served["zip"]:
                 archive.writestr(member, _read(path))
+        content = base64.b64encode(packed.getvalue()).decode("ascii")
+    elif "zeros" in served:
+        packed = io.BytesIO()
+        with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as archive:
+            with archive.open("statement.sta", "w", force_zip64=True) as member:
+                block = bytes(1 << 20)
+                for _ in range(int(served["zeros"])):
+                    member.write(block)
         content = base64.b64encode(packed.getvalue()).decode("ascii")
     else:
         content = served.get("base64", "")
