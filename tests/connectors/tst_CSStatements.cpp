@@ -14,8 +14,8 @@
 #include "TestMain.h"
 #include "database/ZVNSharedMyAccountsManager.h"
 #include "foundation/AccountRulesProvider.h"
-#include "model/ZVNAppAccountRules.h"
 #include "foundation/DataTreePaths.h"
+#include "model/ZVNAppAccountRules.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -60,11 +60,12 @@ QByteArray csst_read(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QJsonObject csst_entry(const QString& name, const QString& account, const QString& status = QStringLiteral("new"),
+QJsonObject csst_entry(const QString& name, const QString& account,
+                       const QString& status = QStringLiteral("new"),
                        const QString& date = QStringLiteral("2024-03-05 07:12:00"))
 {
-    return {{QStringLiteral("accountNumber"), account}, {QStringLiteral("fileName"), name},
-            {QStringLiteral("fileStatus"), status},     {QStringLiteral("date"), date},
+    return {{QStringLiteral("accountNumber"), account},    {QStringLiteral("fileName"), name},
+            {QStringLiteral("fileStatus"), status},        {QStringLiteral("date"), date},
             {QStringLiteral("size"), QStringLiteral("1")}, {QStringLiteral("fileId"), name.left(4)}};
 }
 
@@ -85,7 +86,8 @@ class TestCSStatements : public QObject
     QString mt940Sample(const QString& source)
     {
         QString text = QString::fromLatin1(csst_read(source));
-        text = zvtest::withMT940Accounts(text, QStringList(text.count(QLatin1String(":25:")), csst_ibanMT940));
+        text =
+            zvtest::withMT940Accounts(text, QStringList(text.count(QLatin1String(":25:")), csst_ibanMT940));
         return writeSample(QStringLiteral("statement.sta"), text.toLatin1());
     }
 
@@ -104,10 +106,14 @@ class TestCSStatements : public QObject
     QString writeSample(const QString& name, const QByteArray& bytes)
     {
         QFile file(samples_.filePath(name));
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName()
+                                                                                    : QString();
     }
 
-    static QString folderOf(const QString& iban) { return downloadsFolderPath() + QStringLiteral("/CS/") + iban; }
+    static QString folderOf(const QString& iban)
+    {
+        return downloadsFolderPath() + QStringLiteral("/CS/") + iban;
+    }
 
     static QStringList filesIn(const QString& iban)
     {
@@ -125,13 +131,14 @@ class TestCSStatements : public QObject
         connector_ = std::make_unique<zvtest::CSTestBank>();
         sheet_ = csst_Sheet();
         connector_->setConnectorDelegatesManager(&sheet_);
-        auto own = zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), csst_ibanMT940, csst_contract);
+        auto own = zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), csst_ibanMT940,
+                                            csst_contract);
         connector_->setupWithMyAccount(own, false);
         if (!connector_->loginAtPeer())
             return false;
         connector_->dealGetFileListRequestAfterContractsChoice();
-        return QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("enablePaneBalanceResultOKButton")); },
-                               20000);
+        return QTest::qWaitFor(
+            [this] { return sheet_.called(QStringLiteral("enablePaneBalanceResultOKButton")); }, 20000);
     }
 
 private slots:
@@ -158,7 +165,8 @@ private slots:
         peer_.clearRequests();
         QList<std::shared_ptr<MyAccount>> accounts;
         for (const QString& iban : {csst_ibanMT940, csst_ibanCamt4, csst_ibanCamt8})
-            accounts << zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), iban, csst_contract);
+            accounts << zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), iban,
+                                                 csst_contract);
         QVERIFY(zvtest::freshBinderWithAccounts(QStringLiteral("CSStatements"), accounts));
     }
 
@@ -176,9 +184,10 @@ private slots:
         ZV_REQUIRE_SHARED(sample, csst_mt940);
         const QString source = mt940Sample(sample);
         QVERIFY(!source.isNull());
-        QVERIFY(routes({{QStringLiteral("list"), QJsonArray{csst_entry(QStringLiteral("ASNB.STA"), csst_ibanMT940)}},
-                        {QStringLiteral("files"), QJsonObject{{QStringLiteral("ASNB.STA"),
-                                                               QJsonObject{{QStringLiteral("mt940"), source}}}}}}));
+        QVERIFY(routes(
+            {{QStringLiteral("list"), QJsonArray{csst_entry(QStringLiteral("ASNB.STA"), csst_ibanMT940)}},
+             {QStringLiteral("files"),
+              QJsonObject{{QStringLiteral("ASNB.STA"), QJsonObject{{QStringLiteral("mt940"), source}}}}}}));
         QVERIFY(runList());
         const QString stored = folderOf(csst_ibanMT940) + QStringLiteral("/20240305-ASNB.STA");
         QCOMPARE(*sheet_.shownSuccess, QSet<QString>{stored});
@@ -205,9 +214,10 @@ private slots:
         const QJsonArray members{QJsonArray{QStringLiteral("statement.sta"), source},
                                  QJsonArray{QStringLiteral("v4.xml"), camt4},
                                  QJsonArray{QStringLiteral("v8.xml"), camt8}};
-        QVERIFY(routes({{QStringLiteral("list"), QJsonArray{csst_entry(QStringLiteral("pack.zip"), csst_ibanMT940)}},
-                        {QStringLiteral("files"), QJsonObject{{QStringLiteral("pack.zip"),
-                                                               QJsonObject{{QStringLiteral("zip"), members}}}}}}));
+        QVERIFY(routes(
+            {{QStringLiteral("list"), QJsonArray{csst_entry(QStringLiteral("pack.zip"), csst_ibanMT940)}},
+             {QStringLiteral("files"),
+              QJsonObject{{QStringLiteral("pack.zip"), QJsonObject{{QStringLiteral("zip"), members}}}}}}));
         QVERIFY(runList());
         const QString statement = folderOf(csst_ibanMT940) + QStringLiteral("/20240305-pack.sta");
         const QString v4 = folderOf(csst_ibanCamt4) + QStringLiteral("/v4.xml");
@@ -236,19 +246,22 @@ private slots:
         QTest::addColumn<QJsonObject>("served");
         QTest::addColumn<QStringList>("files"); // in the MT940 account's folder afterwards, sorted
         QTest::addColumn<int>("downloads");
-        const QJsonObject text{{QStringLiteral("text"), QStringLiteral(":20:1\n:25:CH0804835012345678000\n:28C:1\n")}};
+        const QJsonObject text{
+            {QStringLiteral("text"), QStringLiteral(":20:1\n:25:CH0804835012345678000\n:28C:1\n")}};
         QTest::newRow("new, other bytes") << csst_entry(QStringLiteral("A.STA"), csst_ibanMT940) << text
                                           << QStringList{"20240305-A-2.STA", "20240305-A.STA"} << 1;
         QTest::newRow("not new, stored")
             << csst_entry(QStringLiteral("A.STA"), csst_ibanMT940, QStringLiteral("downloaded")) << text
             << QStringList{"20240305-A.STA"} << 0;
-        QTest::newRow("short date")
-            << csst_entry(QStringLiteral("B.STA"), csst_ibanMT940, QStringLiteral("new"), QStringLiteral("2024"))
-            << text << QStringList{"20240305-A.STA", "B.STA"} << 1;
-        const QJsonArray two{QJsonArray{QStringLiteral("one.sta"), QStringLiteral("text::20:1\n:25:CH0804835012345678000\n")},
-                             QJsonArray{QStringLiteral("two.sta"), QStringLiteral("text::20:2\n:25:CH0804835012345678000\n")}};
+        QTest::newRow("short date") << csst_entry(QStringLiteral("B.STA"), csst_ibanMT940,
+                                                  QStringLiteral("new"), QStringLiteral("2024"))
+                                    << text << QStringList{"20240305-A.STA", "B.STA"} << 1;
+        const QJsonArray two{
+            QJsonArray{QStringLiteral("one.sta"), QStringLiteral("text::20:1\n:25:CH0804835012345678000\n")},
+            QJsonArray{QStringLiteral("two.sta"), QStringLiteral("text::20:2\n:25:CH0804835012345678000\n")}};
         QTest::newRow("two statements of one archive")
-            << csst_entry(QStringLiteral("C.zip"), csst_ibanMT940) << QJsonObject{{QStringLiteral("zip"), two}}
+            << csst_entry(QStringLiteral("C.zip"), csst_ibanMT940)
+            << QJsonObject{{QStringLiteral("zip"), two}}
             << QStringList{"20240305-A.STA", "20240305-C-2.sta", "20240305-C.sta"} << 1;
     }
     void namesOfTheStoredFiles()
@@ -263,7 +276,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
         file.close();
         QVERIFY(routes({{QStringLiteral("list"), QJsonArray{entry}},
-                        {QStringLiteral("files"), QJsonObject{{entry.value(QStringLiteral("fileName")).toString(), served}}}}));
+                        {QStringLiteral("files"),
+                         QJsonObject{{entry.value(QStringLiteral("fileName")).toString(), served}}}}));
         QVERIFY(runList());
         QCOMPARE(filesIn(csst_ibanMT940), files);
         QCOMPARE(csst_read(stored), QByteArray("x"));
@@ -281,7 +295,8 @@ private slots:
         QVERIFY(routes({{QStringLiteral("listCode"), QStringLiteral("12")},
                         {QStringLiteral("listDescription"), QStringLiteral("Vertrag <gesperrt> & Co")}}));
         QVERIFY(runList());
-        QCOMPARE(*sheet_.shownFailure, QSet<QString>{QStringLiteral("CS error (12 | Vertrag <gesperrt> & Co)")});
+        QCOMPARE(*sheet_.shownFailure,
+                 QSet<QString>{QStringLiteral("CS error (12 | Vertrag <gesperrt> & Co)")});
         QVERIFY(!sheet_.called(QStringLiteral("goPaneLoginAndPassword")));
         QCOMPARE(logoutRequests(), 1);
     }
@@ -298,22 +313,27 @@ private slots:
             return QJsonObject{{QStringLiteral("list"), list},
                                {QStringLiteral("files"), QJsonObject{{QStringLiteral("bad.zip"), served}}}};
         };
-        QTest::newRow("list as HTML") << QJsonObject{{QStringLiteral("listBody"), QStringLiteral("<html><body>Wartung</body>")}}
-                                      << QString();
-        QTest::newRow("list not XML") << QJsonObject{{QStringLiteral("listBody"), QStringLiteral("Service unavailable")}}
-                                     << QString();
-        QTest::newRow("download as HTML") << download({{QStringLiteral("body"), QStringLiteral("<html><p>x</html>")}})
-                                          << "No file path found";
+        QTest::newRow("list as HTML")
+            << QJsonObject{{QStringLiteral("listBody"), QStringLiteral("<html><body>Wartung</body>")}}
+            << QString();
+        QTest::newRow("list not XML")
+            << QJsonObject{{QStringLiteral("listBody"), QStringLiteral("Service unavailable")}} << QString();
+        QTest::newRow("download as HTML")
+            << download({{QStringLiteral("body"), QStringLiteral("<html><p>x</html>")}})
+            << "No file path found";
         QTest::newRow("bad Base64") << download({{QStringLiteral("base64"), QStringLiteral("UEsDB%%%==")}})
                                     << "Data withBase64Data was nil";
-        QTest::newRow("no archive") << download({{QStringLiteral("base64"), QStringLiteral("aGVsbG8gd29ybGQ=")}})
+        QTest::newRow("no archive") << download(
+                                           {{QStringLiteral("base64"), QStringLiteral("aGVsbG8gd29ybGQ=")}})
                                     << "File could not be unzipped";
-        QTest::newRow("archive beyond the limits") << download({{QStringLiteral("zeros"), 300}})
-                                                   << "File could not be unzipped";
+        QTest::newRow("archive beyond the limits")
+            << download({{QStringLiteral("zeros"), 300}}) << "File could not be unzipped";
         QTest::newRow("statement without account")
-            << QJsonObject{{QStringLiteral("list"), QJsonArray{csst_entry(QStringLiteral("bad.STA"), csst_ibanMT940)}},
-                           {QStringLiteral("files"), QJsonObject{{QStringLiteral("bad.STA"),
-                                                                  QJsonObject{{QStringLiteral("text"), QStringLiteral(":20:1\n")}}}}}}
+            << QJsonObject{{QStringLiteral("list"),
+                            QJsonArray{csst_entry(QStringLiteral("bad.STA"), csst_ibanMT940)}},
+                           {QStringLiteral("files"),
+                            QJsonObject{{QStringLiteral("bad.STA"),
+                                         QJsonObject{{QStringLiteral("text"), QStringLiteral(":20:1\n")}}}}}}
             << "No account found in MT940";
     }
     void badAnswersEndTheirStep()

@@ -125,13 +125,15 @@ private slots:
         const QByteArray written = orders_.bytes;
         const auto restore = qScopeGuard([this, written] { orders_.bytes = written; });
         QVERIFY(orders_.spellBeneficiaryBeyondAscii());
-        orders_.bytes.replace("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale", "M\xc3\xbcller &amp; S\xc3\xb6hne &lt;+41&gt;");
+        orders_.bytes.replace("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale",
+                              "M\xc3\xbcller &amp; S\xc3\xb6hne &lt;+41&gt;");
         QVERIFY(orders_.bytes.contains("&amp; S"));
         QVERIFY(routes({}));
         auto connector = newConnector();
         QVERIFY(connector);
         connector->uploadPaymentsFileImmediately();
-        QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("enablePaneBalanceResultOKButton")); }, 20000));
+        QVERIFY(QTest::qWaitFor(
+            [this] { return sheet_.called(QStringLiteral("enablePaneBalanceResultOKButton")); }, 20000));
         const QList<QByteArray> contents = received();
         QCOMPARE(contents.size(), 1);
         QCOMPARE(contents.first(), orders_.bytes);
@@ -152,19 +154,23 @@ private slots:
         QTest::addColumn<int>("logouts");
         const QString success = csup_misc("DTAUploadEndedSuccessfullyMessage");
         QTest::newRow("accepted") << QJsonObject() << false
-                                  << "displayPaymentsUploadResultMessageSuccess:" + success + "/YES" << true << 1;
+                                  << "displayPaymentsUploadResultMessageSuccess:" + success + "/YES" << true
+                                  << 1;
         QTest::newRow("accepted, another file waits")
-            << QJsonObject() << true << "displayPaymentsUploadResultMessageSuccess:" + success + "/YES" << true << 0;
+            << QJsonObject() << true << "displayPaymentsUploadResultMessageSuccess:" + success + "/YES"
+            << true << 0;
         QTest::newRow("refused with text")
             << QJsonObject{{QStringLiteral("uploadCode"), QStringLiteral("17")},
                            {QStringLiteral("uploadDescription"), QStringLiteral("<b>Datei</b> & abgelehnt")}}
             << false << "refreshPaneLoginAndPassword" << false << 1;
-        QTest::newRow("refused without text") << QJsonObject{{QStringLiteral("uploadCode"), QStringLiteral("17")}}
-                                              << false << "refreshPaneLoginAndPassword" << false << 1;
-        QTest::newRow("answer unreadable") << QJsonObject{{QStringLiteral("uploadBody"), QStringLiteral("<<<")}}
-                                           << false << "refreshPaneLoginAndPassword" << false << 1;
-        QTest::newRow("empty answer") << QJsonObject{{QStringLiteral("body"), QString()}}
-                                      << false << "refreshPaneLoginAndPassword" << false << 1;
+        QTest::newRow("refused without text")
+            << QJsonObject{{QStringLiteral("uploadCode"), QStringLiteral("17")}} << false
+            << "refreshPaneLoginAndPassword" << false << 1;
+        QTest::newRow("answer unreadable")
+            << QJsonObject{{QStringLiteral("uploadBody"), QStringLiteral("<<<")}} << false
+            << "refreshPaneLoginAndPassword" << false << 1;
+        QTest::newRow("empty answer") << QJsonObject{{QStringLiteral("body"), QString()}} << false
+                                      << "refreshPaneLoginAndPassword" << false << 1;
     }
     void verdicts()
     {
@@ -185,13 +191,15 @@ private slots:
         connector->uploadPaymentsFileImmediately();
         QVERIFY(QTest::qWaitFor([&] { return sheet_.called(shown.section(QLatin1Char(':'), 0, 0)); }, 20000));
         QVERIFY(QTest::qWaitFor([&] { return logoutRequests() == logouts; }, 5000));
-        QVERIFY2(sheet_.calls.contains(shown) || shown.indexOf(QLatin1Char(':')) < 0, qPrintable(sheet_.calls.join('\n')));
+        QVERIFY2(sheet_.calls.contains(shown) || shown.indexOf(QLatin1Char(':')) < 0,
+                 qPrintable(sheet_.calls.join('\n')));
         QCOMPARE(connector->paymentsUploadSucceeded(), succeeded);
         QCOMPARE(orders_.finalized, succeeded ? 1 : 0);
         const QString description = keys.value(QStringLiteral("uploadDescription")).toString();
         if (!description.isEmpty()) {
             QCOMPARE(sheet_.alerts.size(), 1);
-            QVERIFY2(sheet_.alerts.first().text.contains(QStringLiteral("CS error (17 | ") + description + QLatin1Char(')')),
+            QVERIFY2(sheet_.alerts.first().text.contains(QStringLiteral("CS error (17 | ") + description +
+                                                         QLatin1Char(')')),
                      qPrintable(sheet_.alerts.first().text));
         }
         if (logouts == 0) {

@@ -192,7 +192,8 @@ void ZVNConnectorCS::dealCachedFilesWithInfos(const QVariantList& infos)
     QStringList names;
     for (const QVariant& value : infos) {
         const QVariantMap info = value.toMap();
-        QString named = accounts.myIBANForAccountWithAnyRepresentation(info.value(csst_accountNumber).toString());
+        QString named =
+            accounts.myIBANForAccountWithAnyRepresentation(info.value(csst_accountNumber).toString());
         const QString local = localFileNameForFileInfo(info);
         if (!local.isNull() && named.remove(QLatin1Char(' ')).toUpper() == own)
             names.append(local);
@@ -220,7 +221,8 @@ void ZVNConnectorCS::downloadMT940Files()
     if (sheet)
         sheet->displayAccountsBalances(mt940Successes(), mt940Failures());
     if (!sheet || !sheet->wantsPaymentsDataUpload())
-        logoffWithObjectAndType(mt940DownloadsSuccessesAndFailures(), QStringLiteral("downloadMT940FilesLogoff"));
+        logoffWithObjectAndType(mt940DownloadsSuccessesAndFailures(),
+                                QStringLiteral("downloadMT940FilesLogoff"));
 }
 
 void ZVNConnectorCS::mt940DownloadFileRequest(const QVariantMap& info)
@@ -290,7 +292,8 @@ void ZVNConnectorCS::dealZipStringNamed(const QString& text, const QString& name
     // Each archive in a folder of its own inside the connection's private folder: nothing of another
     // archive, connection or program is touched, and the folder goes when the archive is filed.
     const QString privateFolder = privateTemporaryDirectoryPath();
-    QTemporaryDir scratch(privateFolder.isEmpty() ? QString() : privateFolder + QStringLiteral("/archive-XXXXXX"));
+    QTemporaryDir scratch(privateFolder.isEmpty() ? QString()
+                                                  : privateFolder + QStringLiteral("/archive-XXXXXX"));
     if (privateFolder.isEmpty() || !scratch.isValid()) {
         toMT940DowloadsSuccessesAndFailuresAddPath(
             QStringLiteral("Data could not be written to the temporary directory"), false);
@@ -333,8 +336,9 @@ void ZVNConnectorCS::dealZipStringNamed(const QString& text, const QString& name
             // Statements are kept in UTF-8, the form the statement reader reads; a bank's Windows-1252
             // file is converted, a UTF-8 one stays byte for byte.
             const std::optional<QString> utf8 = TextEncoding::decode(bytes, TextEncoding::Encoding::UTF8);
-            const QString text = utf8 ? *utf8
-                                      : TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252).value_or(QString());
+            const QString text =
+                utf8 ? *utf8
+                     : TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252).value_or(QString());
             storeStatementTextNamed(text, statementStem + QLatin1Char('.') + memberInfo.suffix());
         } else if (extension == QLatin1String("xml")) {
             const QString iban = ZVNCamt053Parser::ibanInCamt053AtPath(member);

@@ -179,8 +179,8 @@ void ZVNConnectorCS::finalizeLogoffNoThreadWithObjectAndType(const QVariant& obj
     ZVNConnectorSheet* sheet = connectorDelegatesManager();
     if (sheet) {
         if (isHandleErrorDownloadingFilesWithMessage(type)) {
-            sheet->displayMessageForInfo(
-                {{QStringLiteral("type"), QStringLiteral("ZVNFileDownloadError")}, {QStringLiteral("message"), object}});
+            sheet->displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNFileDownloadError")},
+                                          {QStringLiteral("message"), object}});
             sheet->goPaneLoginAndPassword();
         } else if (isHandleErrorUploadingFilesWithMessage(type)) {
             displayErrorMessageForIdentifierInfo(QStringLiteral("ZVNFileDownloadError"), object);
