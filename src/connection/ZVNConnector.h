@@ -347,9 +347,12 @@ public:
     // "success". An account that is no own account, an empty body, an archive not stored whole (a zip
     // stores all its members or none) or a failed write stores nothing: recorded under "failure" as
     // "<account>/<name>" with a bank-log entry saying why, no alert (the sheet names the accounts that
-    // failed). The stored paths.
+    // failed). The stored paths. With `keepSameBytes`, a plain (or gzip) statement whose name already holds
+    // the same bytes in that folder stays as it is: nothing stored, nothing recorded, `keptSame` set; other
+    // bytes under that name get a numbered name.
     QStringList storeDownloadedStatementForAccount(const QByteArray& data, const QString& account,
-                                                   const QString& proposedName);
+                                                   const QString& proposedName, bool keepSameBytes = false,
+                                                   bool* keptSame = nullptr);
     // The IBAN (upper case, no blanks) of the own account given in any representation: the current
     // binder's, else another binder's; a null text when it is no own account.
     QString ownIBANForAccount(const QString& account) const;
@@ -564,6 +567,12 @@ public:
         return failures_;
     }
     QVariantMap mt940DownloadsSuccessesAndFailures() const;
+    // Forgets the stored and failed files of the connection (the sheet has read them).
+    void clearMT940DownloadsSuccessesAndFailures()
+    {
+        successes_.clear();
+        failures_.clear();
+    }
     QVariantList& filesToDownload()
     {
         return filesToDownload_;

@@ -555,22 +555,28 @@ QString ZVNConnector::accountDownloadsFolder() const
 namespace {
 
 // A bank's file stored in the folder: unpacked when it is a zip (every member or none) or gzip archive.
-QStringList httpStoreBody(const QByteArray& body, const QString& folder, const QString& name, QString* reason)
+// With `keptSame` set, a plain or gzip body whose name holds the same bytes already is not stored again:
+// its path goes to *keptSame instead of the result.
+QStringList httpStoreBody(const QByteArray& body, const QString& folder, const QString& name, QString* reason,
+                          QStringList* keptSame = nullptr)
 {
+    const auto inUse = keptSame ? ZVNDownloadedFiles::NameInUse::KeepSameBytes
+                                : ZVNDownloadedFiles::NameInUse::Numbered;
     QStringList stored;
-    if (httpLooksLikeZip(body)) {
-        stored = ZVNDownloadedFiles::storeZipMembers(body, folder, reason);
-    } else if (httpLooksLikeGzip(body)) {
-        const QString path = ZVNDownloadedFiles::storeGunzipped(body, folder, name, reason);
-        if (!path.isNull())
-            stored << path;
+    bool kept = false;
+    QString path;
+    if (httpLooksLikeZip(body))
+        return ZVNDownloadedFiles::storeZipMembers(body, folder, reason);
+    if (httpLooksLikeGzip(body)) {
+        path = ZVNDownloadedFiles::storeGunzipped(body, folder, name, reason, inUse, &kept);
     } else if (body.isEmpty()) {
         *reason = QStringLiteral("the answer is empty");
+        return stored;
     } else {
-        const QString path = ZVNDownloadedFiles::store(body, folder, name, reason);
-        if (!path.isNull())
-            stored << path;
+        path = ZVNDownloadedFiles::store(body, folder, name, reason, inUse, &kept);
     }
+    if (!path.isNull())
+        (kept ? *keptSame : stored) << path;
     return stored;
 }
 
@@ -601,8 +607,12 @@ QStringList ZVNConnector::storeDownloadedStatement(const HttpResponse& response,
 }
 
 QStringList ZVNConnector::storeDownloadedStatementForAccount(const QByteArray& data, const QString& account,
-                                                             const QString& proposedName)
+                                                             const QString& proposedName, bool keepSameBytes,
+                                                             bool* keptSame)
 {
+    QStringList kept;
+    if (keptSame)
+        *keptSame = false;
     const QString code = bank();
     const QString iban = ownIBANForAccount(account);
     const QString name = ZVNDownloadedFiles::plainDownloadName(proposedName, QStringLiteral("statement"));
@@ -616,7 +626,13 @@ QStringList ZVNConnector::storeDownloadedStatementForAccount(const QByteArray& d
         if (folder.isNull())
             reason = QStringLiteral("no download folder for the account %1").arg(iban);
         else
-            stored = httpStoreBody(data, folder, name, &reason);
+            stored = httpStoreBody(data, folder, name, &reason, keepSameBytes ? &kept : nullptr);
+    }
+    if (!kept.isEmpty()) {
+        // Stored in an earlier connection: neither new nor failed.
+        if (keptSame)
+            *keptSame = true;
+        return stored;
     }
     if (stored.isEmpty()) {
         const QString named = account.trimmed().isEmpty() ? QStringLiteral("?") : account.trimmed();

@@ -60,6 +60,16 @@ void downloadsRemoveLeftovers(const QString& folder)
     }
 }
 
+// Whether the file at the path holds exactly these bytes (a link to a folder or device never does).
+bool downloadsHoldsSameBytes(const QString& path, const QByteArray& data)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() != data.size())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == data;
+}
+
 QString downloadsFail(QString* error, const QString& reason)
 {
     if (error)
@@ -97,8 +107,11 @@ QString plainDownloadName(const QString& proposed, const QString& fallback)
     return name;
 }
 
-QString store(const QByteArray& data, const QString& folder, const QString& proposedName, QString* error)
+QString store(const QByteArray& data, const QString& folder, const QString& proposedName, QString* error,
+              NameInUse inUse, bool* kept)
 {
+    if (kept)
+        *kept = false;
     if (folder.isEmpty() || !FileSystem::makePath(folder))
         return downloadsFail(error, QStringLiteral("the folder %1 cannot be made").arg(folder));
     downloadsRemoveLeftovers(folder);
@@ -120,8 +133,16 @@ QString store(const QByteArray& data, const QString& folder, const QString& prop
             QFile::remove(hidden);
             return target;
         }
-        if (errno != EEXIST) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int linkError = errno;
+        if (linkError == EEXIST && inUse == NameInUse::KeepSameBytes && downloadsHoldsSameBytes(target, data)) {
+            // The same file served again: what is stored stays as it is.
+            QFile::remove(hidden);
+            if (kept)
+                *kept = true;
+            return target;
+        }
+        if (linkError != EEXIST) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(linkError));
             QFile::remove(hidden);
             return downloadsFail(error, QStringLiteral("%1 cannot be stored: %2").arg(candidate, reason));
         }
@@ -188,8 +209,10 @@ QStringList storeZipMembers(const QByteArray& zipData, const QString& folder, QS
 }
 
 QString storeGunzipped(const QByteArray& gzipData, const QString& folder, const QString& proposedName,
-                       QString* error)
+                       QString* error, NameInUse inUse, bool* kept)
 {
+    if (kept)
+        *kept = false;
     const QString scratchParent = temporaryDownloadsFolderPath();
     QTemporaryDir scratch((scratchParent.isEmpty() ? QDir::tempPath() : scratchParent) +
                           QStringLiteral("/gunzip-XXXXXX"));
@@ -212,7 +235,7 @@ QString storeGunzipped(const QByteArray& gzipData, const QString& folder, const 
         if (name.endsWith(suffix, Qt::CaseInsensitive))
             name.chop(suffix.size());
     }
-    return store(output.readAll(), folder, name, error);
+    return store(output.readAll(), folder, name, error, inUse, kept);
 }
 
 } // namespace ZVNDownloadedFiles

@@ -19,10 +19,18 @@ constexpr int maximumNameBytes = 200;
 // The plain name a proposed name becomes; `fallback` when nothing usable is left.
 QString plainDownloadName(const QString& proposed, const QString& fallback);
 
+// What a store does when the name is in use.
+enum class NameInUse {
+    Numbered,      // the bytes go under a numbered variant
+    KeepSameBytes, // a file of the name (or of a numbered variant) holding the same bytes stays and is
+                   // answered, nothing new is stored; other bytes go under the next free numbered variant
+};
+
 // Stores the bytes in the folder (created when missing) under the plain form of the proposed name, or a
-// numbered variant when that name is in use. The stored path, or a null text with the reason.
+// numbered variant when that name is in use. The stored path, or a null text with the reason. With
+// KeepSameBytes, `kept` tells whether the answered path is a file that was there already.
 QString store(const QByteArray& data, const QString& folder, const QString& proposedName,
-              QString* error = nullptr);
+              QString* error = nullptr, NameInUse inUse = NameInUse::Numbered, bool* kept = nullptr);
 
 // Unpacks a zip archive's members (every file, at any depth, by its own plain name) into the folder,
 // never replacing; the stored paths, or an empty list with the reason (nothing then stored: a member that
@@ -30,7 +38,7 @@ QString store(const QByteArray& data, const QString& folder, const QString& prop
 QStringList storeZipMembers(const QByteArray& zipData, const QString& folder, QString* error = nullptr);
 // The content of a gzip stream stored under the proposed name without its ".gz".
 QString storeGunzipped(const QByteArray& gzipData, const QString& folder, const QString& proposedName,
-                       QString* error = nullptr);
+                       QString* error = nullptr, NameInUse inUse = NameInUse::Numbered, bool* kept = nullptr);
 
 // Whether the name is one a store uses while writing (such files are never statements).
 bool isStoringName(const QString& fileName);

@@ -321,6 +321,17 @@ ZVNOrdersDatasourceController::FilePtr ZVNOrdersDatasourceController::paymentsFi
                                               row->summary.value(ordersListWantsUpload).toBool());
 }
 
+QList<ZVNOrdersDatasourceController::FilePtr>
+ZVNOrdersDatasourceController::paymentsFilesForTelebankingContract(const QString& contract) const
+{
+    QList<FilePtr> files;
+    if (const auto* found = parser_.filesDictionaryForTelebankingContract(contract))
+        for (const FilePtr& file : {found->forUpload, found->notForUpload})
+            if (file)
+                files.append(file);
+    return files;
+}
+
 ZVNOrdersDatasourceController::FilePtr
 ZVNOrdersDatasourceController::paymentsFileForContractWantsUpload(const QString& contract,
                                                                   bool wantsUpload) const

@@ -79,6 +79,7 @@ public:
     bool selectedWantsPain001BatchBooking() const override;
     QString selectedMyIban() const override;
     FilePtr paymentsFileForSelectedOrder() const override;
+    QList<FilePtr> paymentsFilesForTelebankingContract(const QString& contract) const override;
     void finalizeOrders(const QList<OrderPtr>& orders) override;
     // Orders whose file (and PDF, when wished) the export sheet has written itself: finalised, their rows
     // and their place in the grouping gone, no PDF written again. Main thread.

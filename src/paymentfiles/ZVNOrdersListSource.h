@@ -38,6 +38,12 @@ public:
     virtual QString selectedMyIban() const = 0;
     // The selected row's payment file (by contract and upload choice); null without selection.
     virtual std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const = 0;
+    // The payment files still waiting under an e-banking contract, whatever row is selected (the one for
+    // upload first, then the other); empty when none is left. Contracts compare without regard to case.
+    virtual QList<std::shared_ptr<PaymentsFile>> paymentsFilesForTelebankingContract(const QString& contract) const = 0;
+    // The names of those files keyed by their upload choice ("1" for upload, "0" not): what a bank
+    // connection asks after an accepted upload to learn whether another file of its contract waits.
+    QVariantMap filesDictionaryForTelebankingContract(const QString& contract) const;
 
     // After an upload the bank accepted: the orders are finalised (exported status, order number) and
     // their rows go.

@@ -274,8 +274,6 @@ private slots:
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
         AccountRulesProvider::install(&rules_);
         BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
-        ZVNConnectorDelegatesManager::registerConnectorFactory(
-            servicesClass, [] { return std::make_unique<ServicesPeerConnector>(); });
         ZVNConnectorTestNetwork network;
         network.active = true;
         network.authority = peer_.certificateAuthority();
@@ -284,6 +282,9 @@ private slots:
         passwords_ = std::make_shared<ZVNPasswordManager>();
         ZVNPasswordManager::setCurrentBinderNameProvider([] { return QStringLiteral("Household"); });
         ZVNConnectionServices::install(passwords_);
+        // After the application's own connectors: the scripted bank stands in for the fixture's bank.
+        ZVNConnectorDelegatesManager::registerConnectorFactory(
+            servicesClass, [] { return std::make_unique<ServicesPeerConnector>(); });
         // The sandbox may look offline to the platform's test; the peer is local.
         ZVNConnectionSheetServices services = ZVNConnectorDelegatesManager::installedServices();
         services.internetReachable = [] { return true; };
@@ -506,15 +507,16 @@ private slots:
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
         AccountRulesProvider::install(&rules_);
         BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
-        // The scripted bank stands in for the bank of the fixture's first account (clearing 4835).
-        ZVNConnectorDelegatesManager::registerConnectorFactory(
-            QStringLiteral("ZVNConnectorCS"), [] { return std::make_unique<ServicesPeerConnector>(); });
         ZVNConnectorTestNetwork network;
         network.active = true;
         network.authority = peer_.certificateAuthority();
         network.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), peer_.relayProxyPort());
         ZVNConnector::installTestNetwork(network);
         ZVNConnectionServices::install(std::make_shared<ZVNPasswordManager>());
+        // The scripted bank stands in for the bank of the fixture's first account (clearing 4835), after the
+        // application's own connectors.
+        ZVNConnectorDelegatesManager::registerConnectorFactory(
+            QStringLiteral("ZVNConnectorCS"), [] { return std::make_unique<ServicesPeerConnector>(); });
         ZVNConnectionSheetServices services = ZVNConnectorDelegatesManager::installedServices();
         services.internetReachable = [] { return true; };
         ZVNConnectorDelegatesManager::installServices(services);

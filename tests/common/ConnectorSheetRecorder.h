@@ -3,6 +3,7 @@
 #pragma once
 
 #include "connection/ZVNConnectorSheet.h"
+#include "paymentfiles/ZVNOrdersListSource.h"
 
 #include <QStringList>
 
@@ -195,7 +196,10 @@ public:
              record.value(QStringLiteral("bank")).toString());
     }
     ZVNOrdersListSource* ordersDatasourceController() const override { return orders; }
-    QVariantMap filesDictionaryForTelebankingContract(const QString&) const override { return {}; }
+    QVariantMap filesDictionaryForTelebankingContract(const QString& contract) const override
+    {
+        return orders ? orders->filesDictionaryForTelebankingContract(contract) : QVariantMap();
+    }
 
 private:
     static QString flag(bool value) { return value ? QStringLiteral("YES") : QStringLiteral("NO"); }

@@ -487,6 +487,11 @@ public:
     bool selectedWantsPain001BatchBooking() const override { return true; }
     QString selectedMyIban() const override { return iban; }
     std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const override { return nullptr; }
+    QHash<QString, QList<std::shared_ptr<PaymentsFile>>> filesByContract;
+    QList<std::shared_ptr<PaymentsFile>> paymentsFilesForTelebankingContract(const QString& contract) const override
+    {
+        return filesByContract.value(contract);
+    }
     void finalizeOrders(const QList<std::shared_ptr<PaymentsOrder>>&) override {}
     void removePaymentsFileOfSelectedOrder() override {}
 };
@@ -974,13 +979,9 @@ private slots:
         file->addOrder(order);
         SheetTestOrders orders;
         orders.iban = QStringLiteral("CH9300762011623852957");
-        ZVNOrdersListHooks hooks;
-        hooks.paymentsFilesForContract = [file](const QString& contract) {
-            return contract == QLatin1String("K-1") ? QList<std::shared_ptr<PaymentsFile>>{file}
-                                                    : QList<std::shared_ptr<PaymentsFile>>();
-        };
+        orders.filesByContract.insert(QStringLiteral("K-1"), {file});
         manager_->setData(&data);
-        manager_->setOrdersList(&orders, hooks);
+        manager_->setOrdersList(&orders, {});
         const auto unset = qScopeGuard([this] {
             manager_->setData(nullptr);
             manager_->setOrdersList(nullptr, {});
@@ -1010,9 +1011,8 @@ private slots:
         };
         SheetTestOrders orders;
         orders.iban = account_->myIBAN();
-        ZVNOrdersListHooks hooks;
-        hooks.paymentsFilesForContract = [byContract](const QString& contract) { return byContract.value(contract); };
-        manager_->setOrdersList(&orders, hooks);
+        orders.filesByContract = byContract;
+        manager_->setOrdersList(&orders, {});
         const auto unset = qScopeGuard([this] { manager_->setOrdersList(nullptr, {}); });
         QCOMPARE(manager_->filesDictionaryForTelebankingContract(QStringLiteral("K-2")),
                  (QVariantMap{{QStringLiteral("1"), QStringLiteral("B-1.xml")}, {QStringLiteral("0"), QStringLiteral("B-2.xml")}}));

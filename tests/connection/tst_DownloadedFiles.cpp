@@ -88,6 +88,45 @@ private slots:
         QCOMPARE(readAll(second), QByteArray("second"));
     }
 
+    // Keeping the same bytes: a file served again stays the one stored (also when it went under a numbered
+    // name), other bytes of the name get the next free number, a folder of the name is never taken for it.
+    void keepsAFileServedAgain_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // contents stored before, in turn, under "a.STA"
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<QString>("answered");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("new name") << QStringList() << QByteArray("x") << "a.STA" << false;
+        QTest::newRow("same bytes") << QStringList{"x"} << QByteArray("x") << "a.STA" << true;
+        QTest::newRow("other bytes") << QStringList{"x"} << QByteArray("y") << "a-2.STA" << false;
+        QTest::newRow("same as the numbered one") << QStringList{"x", "y"} << QByteArray("y") << "a-2.STA" << true;
+        QTest::newRow("longer bytes") << QStringList{"x"} << QByteArray("xx") << "a-2.STA" << false;
+        QTest::newRow("empty against empty") << QStringList{""} << QByteArray() << "a.STA" << true;
+    }
+    void keepsAFileServedAgain()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QByteArray, served);
+        QFETCH(QString, answered);
+        QFETCH(bool, kept);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("acct"));
+        for (const QString& content : stored)
+            QVERIFY(!ZVNDownloadedFiles::store(content.toUtf8(), folder, QStringLiteral("a.STA")).isNull());
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        bool wasKept = !kept;
+        const QString path = ZVNDownloadedFiles::store(served, folder, QStringLiteral("a.STA"), nullptr,
+                                                       ZVNDownloadedFiles::NameInUse::KeepSameBytes, &wasKept);
+        QCOMPARE(path, folder + QLatin1Char('/') + answered);
+        QCOMPARE(wasKept, kept);
+        QCOMPARE(readAll(path), served);
+        const QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(after.size(), before.size() + (kept ? 0 : 1));
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(readAll(folder + (i == 0 ? QStringLiteral("/a.STA") : QStringLiteral("/a-%1.STA").arg(i + 1))),
+                     stored.at(i).toUtf8());
+    }
+
     // An archive the unpacker refuses stores nothing; a good one stores each member by its plain name.
     void archivesStoreOnlyCompleteMembers()
     {

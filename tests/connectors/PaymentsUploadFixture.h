@@ -65,6 +65,12 @@ public:
     bool selectedWantsPain001BatchBooking() const override { return false; }
     QString selectedMyIban() const override { return iban; }
     std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const override { return file; }
+    // The files a contract still has waiting after this one (none unless a test puts some).
+    QList<std::shared_ptr<PaymentsFile>> filesLeft;
+    QList<std::shared_ptr<PaymentsFile>> paymentsFilesForTelebankingContract(const QString&) const override
+    {
+        return filesLeft;
+    }
     void finalizeOrders(const QList<std::shared_ptr<PaymentsOrder>>&) override { ++finalized; }
     void removePaymentsFileOfSelectedOrder() override {}
 };

@@ -354,6 +354,29 @@ private slots:
         QCOMPARE(data->currentPaymentsArray().size(), 0);
     }
 
+    // A bank connection asks which files of the contract it is logged in to still wait, whatever row is
+    // selected: the contract in any letter case, none once its orders are finalised.
+    void filesOfAContractWhateverTheSelection()
+    {
+        auto data = ordersListTestBinder(
+            {{QStringLiteral("A"), QStringLiteral("K1")}, {QStringLiteral("B"), QStringLiteral("K2")}},
+            {QStringLiteral("A:1.00"), QStringLiteral("B:2.00")});
+        ZVNOrdersDatasourceController list;
+        list.setupWithZvnDataOverridesWantsUpload(data.get(), false);
+        list.setSelectedRow(1);
+        const ZVNOrdersListSource& source = list;
+        const auto fileK1 = list.paymentsFileForContractWantsUpload(QStringLiteral("K1"), false);
+        QVERIFY(fileK1);
+        QCOMPARE(source.filesDictionaryForTelebankingContract(QStringLiteral("k1")),
+                 (QVariantMap{{QStringLiteral("0"), fileK1->fileName()}}));
+        QVERIFY(source.filesDictionaryForTelebankingContract(QStringLiteral("K9")).isEmpty());
+        QVERIFY(source.filesDictionaryForTelebankingContract(QString()).isEmpty());
+        list.setSelectedRow(0);
+        list.finalizeOrders(list.paymentsFileForSelectedOrder()->orders());
+        QVERIFY(source.filesDictionaryForTelebankingContract(QStringLiteral("K1")).isEmpty());
+        QCOMPARE(source.paymentsFilesForTelebankingContract(QStringLiteral("K2")).size(), 1);
+    }
+
     void removePaymentsFileOfSelectedOrder()
     {
         auto data = ordersListTestBinder(

@@ -96,14 +96,6 @@ public:
                     return false;
             return true;
         };
-        hooks.paymentsFilesForContract = [&orders](const QString& contract) {
-            QList<std::shared_ptr<PaymentsFile>> files;
-            if (const auto* found = orders.paymentsParser().filesDictionaryForTelebankingContract(contract))
-                for (const auto& file : {found->forUpload, found->notForUpload})
-                    if (file)
-                        files.append(file);
-            return files;
-        };
         manager_->setOrdersList(&orders, std::move(hooks));
         // The order the connection is for, above its upload settings.
         orderLabel_ = new QLabel;

@@ -956,7 +956,8 @@ void ZVNConnectorDelegatesManager::addAccountForBankInterfaceMatch(const QVarian
 
 QVariantMap ZVNConnectorDelegatesManager::filesDictionaryForTelebankingContract(const QString& contract) const
 {
-    return accounts_->filesDictionaryForTelebankingContract(contract);
+    // The orders list answers for the contract asked, whatever order is selected.
+    return orders_ ? orders_->filesDictionaryForTelebankingContract(contract) : QVariantMap();
 }
 
 void ZVNConnectorDelegatesManager::enableSecureOKButton()

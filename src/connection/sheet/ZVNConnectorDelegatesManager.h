@@ -57,8 +57,6 @@ struct ZVNOrdersListHooks
     std::function<void(int adviceType, bool batchBooking)> setAdviceTypeBatchBooking;
     std::function<void(bool express)> flagExpress;
     std::function<bool()> areAllFilesExportedOrUploaded;
-    // The payments files of an e-banking contract (the one for upload and the one not, when present).
-    std::function<QList<std::shared_ptr<PaymentsFile>>(const QString& contract)> paymentsFilesForContract;
 };
 
 // What the running application gives every connection sheet it opens: the remembered logins and the reader

@@ -171,10 +171,10 @@ QVariantList ZVNSheetAccountsState::accountsToMatch() const
 QList<std::shared_ptr<PaymentsFile>>
 ZVNSheetAccountsState::paymentsFilesForContract(const QString& contract) const
 {
-    const ZVNOrdersListHooks& hooks = sheet_.ordersListHooks();
-    if (contract.isEmpty() || !hooks.paymentsFilesForContract)
+    ZVNOrdersListSource* orders = sheet_.ordersDatasourceController();
+    if (contract.isEmpty() || !orders)
         return {};
-    return hooks.paymentsFilesForContract(contract);
+    return orders->paymentsFilesForTelebankingContract(contract);
 }
 
 QList<std::shared_ptr<PaymentsFile>> ZVNSheetAccountsState::paymentsFilesForCurrentContract() const
@@ -182,14 +182,6 @@ QList<std::shared_ptr<PaymentsFile>> ZVNSheetAccountsState::paymentsFilesForCurr
     ZVNConnector* connector = course_.connector();
     return connector ? paymentsFilesForContract(connector->currentLoginContract())
                      : QList<std::shared_ptr<PaymentsFile>>();
-}
-
-QVariantMap ZVNSheetAccountsState::filesDictionaryForTelebankingContract(const QString& contract) const
-{
-    QVariantMap files;
-    for (const auto& file : paymentsFilesForContract(contract))
-        files.insert(file->wantsUpload() ? QStringLiteral("1") : QStringLiteral("0"), file->fileName());
-    return files;
 }
 
 void ZVNSheetAccountsState::showAccountsWithFailedDownloads(const QSet<QString>& failures)

@@ -32,9 +32,6 @@ public:
     void goPaneAccountsBalancesBeforeUpload();
     void addAccountForBankInterfaceMatch(const QVariantMap& record);
     QVariantList accountsToMatch() const;
-    // The payments files of the contract: upload choice ("1" for upload, "0" not) -> the file's name;
-    // empty for a contract without files.
-    QVariantMap filesDictionaryForTelebankingContract(const QString& contract) const;
 
 private:
     QList<std::shared_ptr<PaymentsFile>> paymentsFilesForContract(const QString& contract) const;

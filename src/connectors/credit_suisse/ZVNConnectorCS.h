@@ -178,6 +178,9 @@ public:
     void finalizeLogoffNoThreadWithObjectAndType(const QVariant& object, const QString& type);
     static bool isHandleErrorDownloadingFilesWithMessage(const QString& message);
     static bool isHandleErrorUploadingFilesWithMessage(const QString& message);
+    // The sheet's closing logoff and the one after a failed login step: a session still open is logged out
+    // at the bank (no finalisation); once the logout ran there is nothing left to end.
+    void logoff() override;
 
     // ------------------------------------------------------------------------------------------------
     // E-documents
@@ -206,6 +209,16 @@ private:
     // Login and contract choice
 
     // Statements, upload and logoff
+    // "yyyyMMdd-<server name>", or the server's name alone when the entry has no full date; a plain name.
+    static QString localFileNameForFileInfo(const QVariantMap& info);
+    // Downloads/CS/<IBAN> of the own account the bank names; null for no own account.
+    QString accountFolderForAccountNumber(const QString& accountNumber) const;
+    // Stores the statement text under the name in the folder of the account it names.
+    void storeStatementTextNamed(const QString& text, const QString& name);
+    // "CS error (code | description)", "CS error (code)", or the reader's error without a code.
+    static QString csErrorText(const QString& code, const QString& description);
+    quint64 logoffRound_ = 0;   // advanced by each logout and its finalisation: a late answer finds it done
+    bool logoutUnderWay_ = false;
 
     // E-documents
     QVariantList accountsForEDocuments_;
