@@ -699,7 +699,12 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         const QByteArray data = connector.ofxRequestData(messageSet);
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
-        QVERIFY2(data.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"), data.constData());
+        QVERIFY2(data.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><OFX><SIGNONMSGSRQV1><SONRQ>"
+                                 "<DTCLIENT>"),
+                 data.constData());
+        QVERIFY2(data.endsWith("<APPVER>460</APPVER></SONRQ></SIGNONMSGSRQV1><SIGNUPMSGSRQV1><ACCTINFOTRNRQ>"
+                               "<TRNUID>T1</TRNUID></ACCTINFOTRNRQ></SIGNUPMSGSRQV1></OFX>"),
+                 data.constData());
         QString error;
         const std::optional<XmlDocument> document = XmlDocument::parse(data, &error);
         QVERIFY2(document, qPrintable(error));
@@ -758,6 +763,8 @@ private slots:
         QCOMPARE(answers, 0);
         QTRY_COMPARE(answers, 1);
         QCOMPARE(answer.error, HttpErrorKind::InvalidRequest);
+        QCOMPARE(answer.errorString, localizedMiscString(QStringLiteral("UBSRequestOffServiceHosts")));
+        QVERIFY(answer.errorString != QLatin1String("UBSRequestOffServiceHosts"));
         QVERIFY(!answer.mayHaveReachedServer());
         QVERIFY(!connector.hasUrlSession());
     }

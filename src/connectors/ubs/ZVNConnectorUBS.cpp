@@ -271,11 +271,11 @@ XmlElement ZVNConnectorUBS::ofxRequestElement(const XmlElement* messageSet) cons
 QByteArray ZVNConnectorUBS::ofxRequestData(const XmlElement& messageSet) const
 {
     QString error;
-    const QByteArray xml = ofxRequestElement(&messageSet).toXml(XmlElement::Output::Fragment, &error);
+    const QByteArray xml = ofxRequestElement(&messageSet).toXml(XmlElement::Output::CompactFragment, &error);
     if (xml.isEmpty())
         return QByteArray();
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"") + ofxISOStringEncoding().toLatin1() +
-           QByteArrayLiteral("\" standalone=\"no\"?>\n") + xml;
+           QByteArrayLiteral("\" standalone=\"no\"?>") + xml;
 }
 
 ZVNConnectorUBS::HeaderList ZVNConnectorUBS::ofxAPIHeaders(bool noCache)
@@ -297,7 +297,7 @@ void ZVNConnectorUBS::postOFXRequest(const QByteArray& body, const HeaderList& e
         // that could not be sent, on the next turn as every answer.
         HttpResponse refused;
         refused.error = HttpErrorKind::InvalidRequest;
-        refused.errorString = localizedMiscString(QStringLiteral("UBSLoginFailedUnknown"));
+        refused.errorString = localizedMiscString(QStringLiteral("UBSRequestOffServiceHosts"));
         refused.url = url;
         QPointer<ZVNConnectorUBS> self(this);
         QTimer::singleShot(0, this, [self, refused, done = std::move(done)]() {

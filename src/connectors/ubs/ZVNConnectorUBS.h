@@ -100,7 +100,8 @@ public:
     // SONRQ: DTCLIENT, USERID, LANGUAGE, APPID, APPVER.
     XmlElement sonrq() const;
     // The OFX request document: the XML declaration (UTF-8, standalone "no"), OFX with SIGNONMSGSRQV1
-    // (SONRQ), then the message set, unindented. Empty when the tree cannot be written.
+    // (SONRQ), then the message set, on one line without indentation. Empty when the tree cannot be
+    // written. Requests of another form write ofxRequestElement() with XmlElement::Output::CompactFragment.
     QByteArray ofxRequestData(const XmlElement& messageSet) const;
     // The OFX element alone: SIGNONMSGSRQV1 (SONRQ) then the message set when one is given.
     XmlElement ofxRequestElement(const XmlElement* messageSet) const;
