@@ -62,9 +62,9 @@ public:
         return routes;
     }
 
-    // Runs authRequest, waits for the challenge pane, types the answer and runs login; true once the
-    // connector asked the sheet what comes after the login (the login succeeded and the next step began),
-    // false (with a test failure message) when the login pane came back instead.
+    // Runs authRequest, waits for the challenge pane, types the answer and runs login; true once the step
+    // after the login began on the sheet (the account list's progress text, or the upload's), false (with a
+    // warning naming the sheet's calls) when the login pane came back instead or nothing happened.
     bool loginAgainstPeer(ConnectorSheetRecorder& sheet, const QString& answer = challengeAnswer())
     {
         setConnectorDelegatesManager(&sheet);
@@ -79,8 +79,24 @@ public:
         }
         sheet.typedSecure = answer;
         setSecure(answer);
+        const qsizetype before = sheet.calls.size();
+        const auto after = [&](const char* name) {
+            for (qsizetype i = before; i < sheet.calls.size(); ++i) {
+                if (sheet.calls.at(i) == QLatin1String(name) || sheet.calls.at(i).startsWith(QLatin1String(name) + ':'))
+                    return true;
+            }
+            return false;
+        };
         login();
-        return !login2Target().isEmpty();
+        const bool ended = QTest::qWaitFor([&] { return after("updateGetBalancesInProgressWithMessage") ||
+                                                        after("displayFileUploadInProgress") ||
+                                                        after("goPaneLoginAndPassword"); },
+                                           30000);
+        if (!ended || after("goPaneLoginAndPassword")) {
+            qWarning("UBS login: not logged in (calls: %s)", qPrintable(sheet.calls.join(QLatin1Char(' '))));
+            return false;
+        }
+        return true;
     }
 };
 
