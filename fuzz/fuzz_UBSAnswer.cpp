@@ -57,7 +57,8 @@ void ubsfuzz_readAll(const ZVNXMLParserUBS& reader)
     (void)reader.dtaTotal();
     const QDateTime posted = reader.dtaDatePosted();
     if (posted.isValid()) {
-        const QString text = reader.xmlDocument()->lastText(reader.infoXPathForInfoTag(QStringLiteral("DTPOSTED")));
+        const QString text =
+            reader.xmlDocument()->lastText(reader.infoXPathForInfoTag(QStringLiteral("DTPOSTED")));
         for (qsizetype i = 0; i < 8; ++i)
             ubsfuzz_check(text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'));
     }
@@ -70,12 +71,13 @@ void ubsfuzz_readAll(const ZVNXMLParserUBS& reader)
         }
     }
     if (const std::optional<QVariantMap> file = reader.camt053FileInfo(); file && !file->isEmpty())
-        ubsfuzz_check(file->contains(QStringLiteral("ubscamt")) && file->contains(QStringLiteral("ubscamtids")));
+        ubsfuzz_check(file->contains(QStringLiteral("ubscamt")) &&
+                      file->contains(QStringLiteral("ubscamtids")));
 
     for (int contents = 0; contents < 2; ++contents) {
         QVariantMap error;
-        const QVariantMap found =
-            contents ? reader.eDocumentsGetErrorDictionary(&error) : reader.eDocumentsInfosGetErrorDictionary(&error);
+        const QVariantMap found = contents ? reader.eDocumentsGetErrorDictionary(&error)
+                                           : reader.eDocumentsInfosGetErrorDictionary(&error);
         const QString type = error.value(QStringLiteral("type")).toString();
         ubsfuzz_check(error.isEmpty() || type == QLatin1String("global error") ||
                       type == QLatin1String("multiple errors"));

@@ -70,11 +70,15 @@ public:
         setConnectorDelegatesManager(&sheet);
         setLoginID(contract());
         authRequest();
-        if (!QTest::qWaitFor([&] { return sheet.called(QStringLiteral("goPaneSecureWithChallenge")) ||
-                                          sheet.called(QStringLiteral("goPaneLoginAndPassword")); },
-                             30000) ||
+        if (!QTest::qWaitFor(
+                [&] {
+                    return sheet.called(QStringLiteral("goPaneSecureWithChallenge")) ||
+                           sheet.called(QStringLiteral("goPaneLoginAndPassword"));
+                },
+                30000) ||
             !sheet.called(QStringLiteral("goPaneSecureWithChallenge"))) {
-            qWarning("UBS login: no challenge pane (calls: %s)", qPrintable(sheet.calls.join(QLatin1Char(' '))));
+            qWarning("UBS login: no challenge pane (calls: %s)",
+                     qPrintable(sheet.calls.join(QLatin1Char(' '))));
             return false;
         }
         sheet.typedSecure = answer;
@@ -82,16 +86,19 @@ public:
         const qsizetype before = sheet.calls.size();
         const auto after = [&](const char* name) {
             for (qsizetype i = before; i < sheet.calls.size(); ++i) {
-                if (sheet.calls.at(i) == QLatin1String(name) || sheet.calls.at(i).startsWith(QLatin1String(name) + ':'))
+                if (sheet.calls.at(i) == QLatin1String(name) ||
+                    sheet.calls.at(i).startsWith(QLatin1String(name) + ':'))
                     return true;
             }
             return false;
         };
         login();
-        const bool ended = QTest::qWaitFor([&] { return after("updateGetBalancesInProgressWithMessage") ||
-                                                        after("displayFileUploadInProgress") ||
-                                                        after("goPaneLoginAndPassword"); },
-                                           30000);
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                return after("updateGetBalancesInProgressWithMessage") ||
+                       after("displayFileUploadInProgress") || after("goPaneLoginAndPassword");
+            },
+            30000);
         if (!ended || after("goPaneLoginAndPassword")) {
             qWarning("UBS login: not logged in (calls: %s)", qPrintable(sheet.calls.join(QLatin1Char(' '))));
             return false;

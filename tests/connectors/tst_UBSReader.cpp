@@ -31,8 +31,8 @@ QByteArray ubsrt_ofx(const char* body)
 
 QByteArray ubsrt_gui(const char* body, const char* attributes = "")
 {
-    return QByteArrayLiteral("<?xml version=\"1.0\"?><Gui") + QByteArray(attributes) + '>' + QByteArray(body) +
-           QByteArrayLiteral("</Gui>");
+    return QByteArrayLiteral("<?xml version=\"1.0\"?><Gui") + QByteArray(attributes) + '>' +
+           QByteArray(body) + QByteArrayLiteral("</Gui>");
 }
 
 // One ACCTINFO of an account list.
@@ -84,8 +84,9 @@ QByteArray ubsrt_upload(const char* frame, const char* info)
 
 QByteArray ubsrt_camtList(const char* account, const char* files)
 {
-    return ubsrt_ofx(QByteArray("<UBS.CAMTMSGSRSV1><UBS.CAMTLISTTRNRS><UBS.CAMTLISTRS><BANKACCTFROM>") + account +
-                     "</BANKACCTFROM>" + files + "</UBS.CAMTLISTRS></UBS.CAMTLISTTRNRS></UBS.CAMTMSGSRSV1>");
+    return ubsrt_ofx(QByteArray("<UBS.CAMTMSGSRSV1><UBS.CAMTLISTTRNRS><UBS.CAMTLISTRS><BANKACCTFROM>") +
+                     account + "</BANKACCTFROM>" + files +
+                     "</UBS.CAMTLISTRS></UBS.CAMTLISTTRNRS></UBS.CAMTMSGSRSV1>");
 }
 
 QByteArray ubsrt_camtFile(const char* body)
@@ -133,10 +134,11 @@ private slots:
             << "https://ofx.bank.example/login?x=1&y=2" << QStringList{"step=1", "tok en=a&b=c"} << QString()
             << QString() << QString() << QStringList{QString(), QString(), QString()};
         QTest::newRow("challenge screen")
-            << ubsrt_gui("<GuiElem type=\"hidden\" name=\"s\" value=\"9\"/>"
-                         "<GuiElem name=\"challenge1\" value=\"12\"/><GuiElem name=\"challenge2\" value=\"34\"/>"
-                         "<GuiElem name=\"challenge3\" value=\"56\"/>",
-                         " target=\"https://ofx.bank.example/s\"")
+            << ubsrt_gui(
+                   "<GuiElem type=\"hidden\" name=\"s\" value=\"9\"/>"
+                   "<GuiElem name=\"challenge1\" value=\"12\"/><GuiElem name=\"challenge2\" value=\"34\"/>"
+                   "<GuiElem name=\"challenge3\" value=\"56\"/>",
+                   " target=\"https://ofx.bank.example/s\"")
             << "https://ofx.bank.example/s" << QStringList{"s=9"} << QString() << QString() << QString()
             << QStringList{"12", "34", "56"};
         // Two error elements: the last one counts; its text has its HTML entities decoded.
@@ -145,21 +147,24 @@ private slots:
                          "<GuiElem name=\"errorcode\" value=\"204\" label=\"Vertrag &lt;gesperrt&gt;\">"
                          "Vertrag ung&amp;uuml;ltig</GuiElem>")
             << QString() << QStringList() << "204"
-            << "Vertrag <gesperrt>"
-            << QString::fromUtf8("Vertrag ungültig") << QStringList{QString(), QString(), QString()};
+            << "Vertrag <gesperrt>" << QString::fromUtf8("Vertrag ungültig")
+            << QStringList{QString(), QString(), QString()};
         // An error element without a value is still an error (the empty code), never a success.
-        QTest::newRow("error without value")
-            << ubsrt_gui("<GuiElem name=\"errorcode\" label=\"Blocked\"/>") << QString() << QStringList() << ""
-            << "Blocked" << "" << QStringList{QString(), QString(), QString()};
+        QTest::newRow("error without value") << ubsrt_gui("<GuiElem name=\"errorcode\" label=\"Blocked\"/>")
+                                             << QString() << QStringList() << ""
+                                             << "Blocked"
+                                             << "" << QStringList{QString(), QString(), QString()};
         QTest::newRow("one challenge value missing")
-            << ubsrt_gui("<GuiElem name=\"challenge1\" value=\"1\"/><GuiElem name=\"challenge3\" value=\"3\"/>",
-                         " target=\"https://ofx.bank.example/s\"")
+            << ubsrt_gui(
+                   "<GuiElem name=\"challenge1\" value=\"1\"/><GuiElem name=\"challenge3\" value=\"3\"/>",
+                   " target=\"https://ofx.bank.example/s\"")
             << "https://ofx.bank.example/s" << QStringList() << QString() << QString() << QString()
             << QStringList{"1", QString(), "3"};
-        QTest::newRow("html page") << QByteArray("<html><body><form action=\"https://evil.example/\">"
-                                                 "<input type=\"hidden\" name=\"a\" value=\"b\"/></form></body></html>")
-                                   << QString() << QStringList() << QString() << QString() << QString()
-                                   << QStringList{QString(), QString(), QString()};
+        QTest::newRow("html page")
+            << QByteArray("<html><body><form action=\"https://evil.example/\">"
+                          "<input type=\"hidden\" name=\"a\" value=\"b\"/></form></body></html>")
+            << QString() << QStringList() << QString() << QString() << QString()
+            << QStringList{QString(), QString(), QString()};
         QTest::newRow("empty answer") << QByteArray() << QString() << QStringList() << QString() << QString()
                                       << QString() << QStringList{QString(), QString(), QString()};
     }
@@ -200,10 +205,12 @@ private slots:
                          "<STATUS><CODE>2020</CODE><SEVERITY>ERROR</SEVERITY></STATUS>")
             << qint64(2020) << QStringLiteral("OFX error 2020 (%1)").arg(unknown);
         QTest::newRow("two errors, the first code wins, both lines")
-            << ubsrt_ofx("<STATUS><CODE>11105</CODE><SEVERITY>ERROR</SEVERITY><MESSAGE>Datei</MESSAGE></STATUS>"
-                         "<STATUS><CODE>15500</CODE><SEVERITY>ERROR</SEVERITY><MESSAGE>Zugang</MESSAGE></STATUS>")
+            << ubsrt_ofx(
+                   "<STATUS><CODE>11105</CODE><SEVERITY>ERROR</SEVERITY><MESSAGE>Datei</MESSAGE></STATUS>"
+                   "<STATUS><CODE>15500</CODE><SEVERITY>ERROR</SEVERITY><MESSAGE>Zugang</MESSAGE></STATUS>")
             << qint64(11105)
-            << QStringLiteral("OFX error 11105 (%1) with message: Datei\nOFX error 15500 (%2) with message: Zugang")
+            << QStringLiteral(
+                   "OFX error 11105 (%1) with message: Datei\nOFX error 15500 (%2) with message: Zugang")
                    .arg(localizedMiscString(QStringLiteral("UBS_DTAError_11105")), unknown);
         QTest::newRow("a warning severity is no error")
             << ubsrt_ofx("<STATUS><CODE>12150</CODE><SEVERITY>WARN</SEVERITY></STATUS>") << qint64(0)
@@ -211,8 +218,10 @@ private slots:
         QTest::newRow("a code that is no number is no error")
             << ubsrt_ofx("<STATUS><CODE>12a</CODE><SEVERITY>ERROR</SEVERITY></STATUS>") << qint64(0)
             << QStringLiteral("untouched");
-        QTest::newRow("no status") << ubsrt_ofx("<SIGNONMSGSRSV1/>") << qint64(0) << QStringLiteral("untouched");
-        QTest::newRow("not XML") << QByteArray("Service unavailable") << qint64(0) << QStringLiteral("untouched");
+        QTest::newRow("no status") << ubsrt_ofx("<SIGNONMSGSRSV1/>") << qint64(0)
+                                   << QStringLiteral("untouched");
+        QTest::newRow("not XML") << QByteArray("Service unavailable") << qint64(0)
+                                 << QStringLiteral("untouched");
     }
     void statusLines()
     {
@@ -259,10 +268,12 @@ private slots:
         QTest::addColumn<QString>("sample");
         QTest::addColumn<qint64>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("server error") << "ofxparse_error_message.ofx" << qint64(2000) << "General Server Error";
-        QTest::newRow("sign-on failed") << "ofxparse_signon_fail.ofx" << qint64(15500)
-                                        << "Your request could not be processed because you supplied an invalid "
-                                           "identification code or your password was incorrect";
+        QTest::newRow("server error")
+            << "ofxparse_error_message.ofx" << qint64(2000) << "General Server Error";
+        QTest::newRow("sign-on failed")
+            << "ofxparse_signon_fail.ofx" << qint64(15500)
+            << "Your request could not be processed because you supplied an invalid "
+               "identification code or your password was incorrect";
         QTest::newRow("success") << "ofxparse_signon_success.ofx" << qint64(0) << QString();
     }
     void sharedSampleStatusLines()
@@ -291,25 +302,23 @@ private slots:
                    "0230-12345678.01", "CHECKING",
                    "<DESC>Privatkonto</DESC><UBS.IBAN>CH93 0076 2011 6238 5295 7</UBS.IBAN>"
                    "<UBS.HOLDER>Anna M&#252;ller &amp; Co</UBS.HOLDER><UBS.CURRENCY>CHF</UBS.CURRENCY>"))
-            << QString::fromUtf8(R"([{"accName":"Privatkonto","account":"0230-12345678.01","clearing":"230",)"
-                                 R"("currency":"CHF","holderName":"Anna Müller & Co","iban":"CH9300762011623852957",)"
-                                 R"("type":"CHECKING"}])");
+            << QString::fromUtf8(
+                   R"([{"accName":"Privatkonto","account":"0230-12345678.01","clearing":"230",)"
+                   R"("currency":"CHF","holderName":"Anna Müller & Co","iban":"CH9300762011623852957",)"
+                   R"("type":"CHECKING"}])");
         QTest::newRow("no holder, other types dropped, order kept")
             << ubsrt_accountList(ubsrt_accountInfo("1", "SAVINGS") + ubsrt_accountInfo("2", "CHECKING") +
                                  ubsrt_accountInfo("3", "CREDITLINE") + ubsrt_accountInfo("4", "CHECKING"))
             << R"([{"account":"2","clearing":"230","type":"CHECKING"},)"
                R"({"account":"4","clearing":"230","type":"CHECKING"}])";
-        QTest::newRow("type in lower case")
-            << ubsrt_accountList(ubsrt_accountInfo("5", "checking")) << "[]";
+        QTest::newRow("type in lower case") << ubsrt_accountList(ubsrt_accountInfo("5", "checking")) << "[]";
         QTest::newRow("accounts outside the account list")
             << ubsrt_ofx("<BANKMSGSRSV1>" + ubsrt_accountInfo("6", "CHECKING") + "</BANKMSGSRSV1>") << "[]";
-        QTest::newRow("truncated inside the second account")
-            << [] {
-                   const QByteArray whole =
-                       ubsrt_accountList(ubsrt_accountInfo("7", "CHECKING") + ubsrt_accountInfo("8", "CHECKING"));
-                   return whole.left(whole.indexOf("<ACCTID>8") + 12);
-               }()
-            << R"([{"account":"7","clearing":"230","type":"CHECKING"}])";
+        QTest::newRow("truncated inside the second account") << [] {
+            const QByteArray whole =
+                ubsrt_accountList(ubsrt_accountInfo("7", "CHECKING") + ubsrt_accountInfo("8", "CHECKING"));
+            return whole.left(whole.indexOf("<ACCTID>8") + 12);
+        }() << R"([{"account":"7","clearing":"230","type":"CHECKING"}])";
     }
     void accounts()
     {
@@ -333,8 +342,9 @@ private slots:
         ZV_REQUIRE_SHARED(path, QStringLiteral("data/samples/ofx/ofxparse_account_listing_aggregation.ofx"));
         const ZVNXMLParserUBS reader(ubsrt_sgmlAsXml(ubsrt_sharedSample(path)));
         QCOMPARE(ubsrt_json(reader.accountsInfosList()),
-                 QStringLiteral(R"([{"accName":"FOUR STAR CHECKING","account":"0000000002","clearing":"314074269",)"
-                                R"("type":"CHECKING"}])"));
+                 QStringLiteral(
+                     R"([{"accName":"FOUR STAR CHECKING","account":"0000000002","clearing":"314074269",)"
+                     R"("type":"CHECKING"}])"));
         QCOMPARE(reader.ofxStatusCodeGetMessage(nullptr), qint64(0));
     }
 
@@ -342,19 +352,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("balance");
-        QTest::newRow("cents kept exactly") << ubsrt_ofx("<LEDGERBAL><BALAMT>1234.50</BALAMT></LEDGERBAL>")
-                                            << "1234.50";
-        QTest::newRow("negative, blanks around") << ubsrt_ofx("<LEDGERBAL><BALAMT> -0.10 </BALAMT></LEDGERBAL>")
-                                                 << "-0.10";
+        QTest::newRow("cents kept exactly")
+            << ubsrt_ofx("<LEDGERBAL><BALAMT>1234.50</BALAMT></LEDGERBAL>") << "1234.50";
+        QTest::newRow("negative, blanks around")
+            << ubsrt_ofx("<LEDGERBAL><BALAMT> -0.10 </BALAMT></LEDGERBAL>") << "-0.10";
         QTest::newRow("more digits than a double holds")
-            << ubsrt_ofx("<LEDGERBAL><BALAMT>12345678901234567.89</BALAMT></LEDGERBAL>") << "12345678901234567.89";
+            << ubsrt_ofx("<LEDGERBAL><BALAMT>12345678901234567.89</BALAMT></LEDGERBAL>")
+            << "12345678901234567.89";
         QTest::newRow("the last of two") << ubsrt_ofx("<LEDGERBAL><BALAMT>1</BALAMT></LEDGERBAL>"
                                                       "<LEDGERBAL><BALAMT>2.5</BALAMT></LEDGERBAL>")
                                          << "2.5";
         QTest::newRow("no ledger balance") << ubsrt_ofx("<AVAILBAL><BALAMT>5</BALAMT></AVAILBAL>") << "0";
         // Never a number made of the digits a text happens to hold.
-        QTest::newRow("thousands separator") << ubsrt_ofx("<LEDGERBAL><BALAMT>1,234.50</BALAMT></LEDGERBAL>")
-                                             << "NaN";
+        QTest::newRow("thousands separator")
+            << ubsrt_ofx("<LEDGERBAL><BALAMT>1,234.50</BALAMT></LEDGERBAL>") << "NaN";
         QTest::newRow("letters") << ubsrt_ofx("<LEDGERBAL><BALAMT>12CHF</BALAMT></LEDGERBAL>") << "NaN";
     }
     void balances()
@@ -375,28 +386,32 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QDate>("posted");
         QTest::addColumn<QString>("total");
-        const char* pain = "<UBS.PAINFILENAME>pain_1.xml</UBS.PAINFILENAME><UBS.DTAFILENAME>old.dta</UBS.DTAFILENAME>"
-                           "<DTPOSTED>20240131153000.000[+1:CET]</DTPOSTED><UBS.CHKAMTSUM>1234.05</UBS.CHKAMTSUM>"
-                           "<UBS.NINSTS_TOTAL>5</UBS.NINSTS_TOTAL><UBS.NINSTS_OK>4</UBS.NINSTS_OK>"
-                           "<UBS.NINSTS_BAD>0</UBS.NINSTS_BAD><UBS.NINSTS_UNAPPROVED>1</UBS.NINSTS_UNAPPROVED>"
-                           "<UBS.NINSTS_UNSIGNED>0</UBS.NINSTS_UNSIGNED>";
+        const char* pain =
+            "<UBS.PAINFILENAME>pain_1.xml</UBS.PAINFILENAME><UBS.DTAFILENAME>old.dta</UBS.DTAFILENAME>"
+            "<DTPOSTED>20240131153000.000[+1:CET]</DTPOSTED><UBS.CHKAMTSUM>1234.05</UBS.CHKAMTSUM>"
+            "<UBS.NINSTS_TOTAL>5</UBS.NINSTS_TOTAL><UBS.NINSTS_OK>4</UBS.NINSTS_OK>"
+            "<UBS.NINSTS_BAD>0</UBS.NINSTS_BAD><UBS.NINSTS_UNAPPROVED>1</UBS.NINSTS_UNAPPROVED>"
+            "<UBS.NINSTS_UNSIGNED>0</UBS.NINSTS_UNSIGNED>";
         QTest::newRow("pain.001 read as pain.001")
             << ubsrt_upload(ubsrt_painInfo, pain) << true << QList<qint64>{5, 4, 0, 1, 0, -1} << "pain_1.xml"
             << QDate(2024, 1, 31) << "1234.05";
         QTest::newRow("pain.001 read as DTA")
-            << ubsrt_upload(ubsrt_painInfo, pain) << false << QList<qint64>{-1, -1, -1, -1, -1, -1} << QString()
-            << QDate() << QString();
+            << ubsrt_upload(ubsrt_painInfo, pain) << false << QList<qint64>{-1, -1, -1, -1, -1, -1}
+            << QString() << QDate() << QString();
         QTest::newRow("DTA read as DTA")
-            << ubsrt_upload(ubsrt_dtaInfo, "<UBS.DTAFILENAME>d.dta</UBS.DTAFILENAME><UBS.NINSTS_BAD>2</UBS.NINSTS_BAD>"
-                                           "<UBS.NINSTS_CHANGED>3</UBS.NINSTS_CHANGED><DTPOSTED>2024013</DTPOSTED>")
+            << ubsrt_upload(ubsrt_dtaInfo,
+                            "<UBS.DTAFILENAME>d.dta</UBS.DTAFILENAME><UBS.NINSTS_BAD>2</UBS.NINSTS_BAD>"
+                            "<UBS.NINSTS_CHANGED>3</UBS.NINSTS_CHANGED><DTPOSTED>2024013</DTPOSTED>")
             << false << QList<qint64>{-1, -1, 2, -1, -1, 3} << "d.dta" << QDate() << QString();
         // A count the bank wrote badly is missing, never 0: 0 refused would pass for a clean upload.
         QTest::newRow("counts that are no numbers")
-            << ubsrt_upload(ubsrt_painInfo, "<UBS.NINSTS_BAD>2x</UBS.NINSTS_BAD><UBS.NINSTS_OK></UBS.NINSTS_OK>"
-                                            "<DTPOSTED>20240230</DTPOSTED><UBS.CHKAMTSUM>1'234.05</UBS.CHKAMTSUM>")
+            << ubsrt_upload(ubsrt_painInfo,
+                            "<UBS.NINSTS_BAD>2x</UBS.NINSTS_BAD><UBS.NINSTS_OK></UBS.NINSTS_OK>"
+                            "<DTPOSTED>20240230</DTPOSTED><UBS.CHKAMTSUM>1'234.05</UBS.CHKAMTSUM>")
             << true << QList<qint64>{-1, -1, -1, -1, -1, -1} << QString() << QDate() << QString();
         QTest::newRow("html page") << QByteArray("<html><body>Wartungsarbeiten</body></html>") << true
-                                   << QList<qint64>{-1, -1, -1, -1, -1, -1} << QString() << QDate() << QString();
+                                   << QList<qint64>{-1, -1, -1, -1, -1, -1} << QString() << QDate()
+                                   << QString();
     }
     void uploadResults()
     {
@@ -409,7 +424,8 @@ private slots:
         const ZVNXMLParserUBS reader(answer, iso);
         QCOMPARE((QList<qint64>{reader.dtaTransmittedPaymentsCount(), reader.dtaOkPaymentsCount(),
                                 reader.dtaBadPaymentsCount(), reader.dtaToSignPaymentsCount(),
-                                reader.dtaBeneficiariesToConfirmCount(), reader.dtaPaymentsWithModifiedDatesCount()}),
+                                reader.dtaBeneficiariesToConfirmCount(),
+                                reader.dtaPaymentsWithModifiedDatesCount()}),
                  counts);
         QCOMPARE(reader.fileName(), fileName);
         QCOMPARE(reader.dtaDatePosted().date(), posted);
@@ -425,12 +441,13 @@ private slots:
         QTest::addColumn<QString>("records"); // null: not a list
         const char* checking = "<BANKID>230</BANKID><ACCTID>0230-1.01</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE>";
         QTest::newRow("two files of one account")
-            << ubsrt_camtList(checking,
-                              "<UBS.CAMTINFO><UBS.CAMTORDERTYPE>Z53</UBS.CAMTORDERTYPE><UBS.CAMTID>A1</UBS.CAMTID>"
-                              "<UBS.FILENAME>f1.xml</UBS.FILENAME><DTSTART>20240101</DTSTART><DTEND>20240131</DTEND>"
-                              "<TOTALAMT>10.00</TOTALAMT></UBS.CAMTINFO>"
-                              "<UBS.CAMTINFO><UBS.CAMTORDERTYPE>Z53</UBS.CAMTORDERTYPE><UBS.CAMTID>A2</UBS.CAMTID>"
-                              "<UBS.FILENAME>f2.xml</UBS.FILENAME></UBS.CAMTINFO>")
+            << ubsrt_camtList(
+                   checking,
+                   "<UBS.CAMTINFO><UBS.CAMTORDERTYPE>Z53</UBS.CAMTORDERTYPE><UBS.CAMTID>A1</UBS.CAMTID>"
+                   "<UBS.FILENAME>f1.xml</UBS.FILENAME><DTSTART>20240101</DTSTART><DTEND>20240131</DTEND>"
+                   "<TOTALAMT>10.00</TOTALAMT></UBS.CAMTINFO>"
+                   "<UBS.CAMTINFO><UBS.CAMTORDERTYPE>Z53</UBS.CAMTORDERTYPE><UBS.CAMTID>A2</UBS.CAMTID>"
+                   "<UBS.FILENAME>f2.xml</UBS.FILENAME></UBS.CAMTINFO>")
             << R"([{"acctid":"0230-1.01","bankid":"230","ubscamtids":{)"
                R"("A1":{"dtend":"20240131","dtstart":"20240101","totalamt":"10.00","ubscamtid":"A1","ubsfilename":"f1.xml"},)"
                R"("A2":{"ubscamtid":"A2","ubsfilename":"f2.xml"}},"ubsfilenames":{)"
@@ -468,15 +485,17 @@ private slots:
         const QByteArray account = "<BANKACCTFROM><BANKID>230</BANKID><ACCTID>7</ACCTID>"
                                    "<ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM>";
         QTest::newRow("two ids")
-            << ubsrt_camtFile(account + "<UBS.CAMTORDERTYPE>Z53</UBS.CAMTORDERTYPE><UBS.CAMT>UEsDBA==</UBS.CAMT>"
-                                        "<UBS.CAMTID>X</UBS.CAMTID><UBS.CAMTID>Y</UBS.CAMTID>")
+            << ubsrt_camtFile(account +
+                              "<UBS.CAMTORDERTYPE>Z53</UBS.CAMTORDERTYPE><UBS.CAMT>UEsDBA==</UBS.CAMT>"
+                              "<UBS.CAMTID>X</UBS.CAMTID><UBS.CAMTID>Y</UBS.CAMTID>")
             << R"({"acctid":"7","bankid":"230","ubscamt":"UEsDBA==","ubscamtids":["X","Y"]})";
         QTest::newRow("other order type")
             << ubsrt_camtFile(account + "<UBS.CAMTORDERTYPE>Z54</UBS.CAMTORDERTYPE>") << "{}";
         QTest::newRow("other account type")
             << ubsrt_camtFile("<BANKACCTFROM><ACCTTYPE>SAVINGS</ACCTTYPE></BANKACCTFROM>") << "{}";
         QTest::newRow("no content")
-            << ubsrt_camtFile(account + "<UBS.CAMTORDERTYPE>Z53</UBS.CAMTORDERTYPE><UBS.CAMTID>X</UBS.CAMTID>")
+            << ubsrt_camtFile(account +
+                              "<UBS.CAMTORDERTYPE>Z53</UBS.CAMTORDERTYPE><UBS.CAMTID>X</UBS.CAMTID>")
             << QString();
         QTest::newRow("no id")
             << ubsrt_camtFile(account + "<UBS.CAMTORDERTYPE>Z53</UBS.CAMTORDERTYPE><UBS.CAMT>A</UBS.CAMT>")
@@ -502,28 +521,34 @@ private slots:
         QTest::addColumn<QString>("errorType"); // null: no error record
         QTest::addColumn<int>("errorsCount");
         QTest::newRow("two of three records without id")
-            << ubsrt_eDocList("<UBS.EDOCREC><UBS.EDOCNAME>a</UBS.EDOCNAME></UBS.EDOCREC>"
-                              "<UBS.EDOCREC><UBS.EDOCRETAINEDID>R1</UBS.EDOCRETAINEDID><UBS.EDOCNAME>Auszug</UBS.EDOCNAME>"
-                              "<DTINSERT>20240201</DTINSERT><ACCTID>0230-1.01</ACCTID><UBS.HOLDER>A</UBS.HOLDER>"
-                              "<UBS.EDOCSIZE>1200</UBS.EDOCSIZE></UBS.EDOCREC>"
-                              "<UBS.EDOCREC><UBS.EDOCSTATUS>NEW</UBS.EDOCSTATUS></UBS.EDOCREC>")
+            << ubsrt_eDocList(
+                   "<UBS.EDOCREC><UBS.EDOCNAME>a</UBS.EDOCNAME></UBS.EDOCREC>"
+                   "<UBS.EDOCREC><UBS.EDOCRETAINEDID>R1</UBS.EDOCRETAINEDID><UBS.EDOCNAME>Auszug</"
+                   "UBS.EDOCNAME>"
+                   "<DTINSERT>20240201</DTINSERT><ACCTID>0230-1.01</ACCTID><UBS.HOLDER>A</UBS.HOLDER>"
+                   "<UBS.EDOCSIZE>1200</UBS.EDOCSIZE></UBS.EDOCREC>"
+                   "<UBS.EDOCREC><UBS.EDOCSTATUS>NEW</UBS.EDOCSTATUS></UBS.EDOCREC>")
             << false
             << R"({"R1":{"ACCTID":"0230-1.01","DTINSERT":"20240201","UBSEDOCNAME":"Auszug","UBSEDOCRETAINEDID":"R1",)"
                R"("UBSEDOCSIZE":"1200","UBSHOLDER":"A"}})"
             << "multiple errors" << 2;
         QTest::newRow("the later of one id")
-            << ubsrt_eDocList("<UBS.EDOCREC><UBS.EDOCRETAINEDID>R</UBS.EDOCRETAINEDID><ROOTID>1</ROOTID></UBS.EDOCREC>"
-                              "<UBS.EDOCREC><UBS.EDOCRETAINEDID>R</UBS.EDOCRETAINEDID><ROOTID>2</ROOTID></UBS.EDOCREC>")
+            << ubsrt_eDocList(
+                   "<UBS.EDOCREC><UBS.EDOCRETAINEDID>R</UBS.EDOCRETAINEDID><ROOTID>1</ROOTID></UBS.EDOCREC>"
+                   "<UBS.EDOCREC><UBS.EDOCRETAINEDID>R</UBS.EDOCRETAINEDID><ROOTID>2</ROOTID></UBS.EDOCREC>")
             << false << R"({"R":{"ROOTID":"2","UBSEDOCRETAINEDID":"R"}})" << QString() << 0;
         QTest::newRow("empty list") << ubsrt_eDocList("") << false << "{}" << QString() << 0;
-        QTest::newRow("unreadable list") << QByteArray("\x01\x02") << false << "{}" << "global error" << 0;
-        QTest::newRow("contents")
-            << ubsrt_eDocContents("<UBS.EDOC><UBS.EDOCRETAINEDID>R1</UBS.EDOCRETAINEDID>"
-                                  "<UBS.EDOCCONTENT>JVBERi0=</UBS.EDOCCONTENT></UBS.EDOC>"
-                                  "<UBS.EDOC><UBS.EDOCRETAINEDID>R2</UBS.EDOCRETAINEDID></UBS.EDOC>"
-                                  "<UBS.EDOC><UBS.EDOCCONTENT>x</UBS.EDOCCONTENT></UBS.EDOC>")
-            << true << R"({"R1":"JVBERi0="})" << "multiple errors" << 1;
-        QTest::newRow("unreadable contents") << QByteArray() << true << "{}" << "global error" << 0;
+        QTest::newRow("unreadable list") << QByteArray("\x01\x02") << false << "{}"
+                                         << "global error" << 0;
+        QTest::newRow("contents") << ubsrt_eDocContents(
+                                         "<UBS.EDOC><UBS.EDOCRETAINEDID>R1</UBS.EDOCRETAINEDID>"
+                                         "<UBS.EDOCCONTENT>JVBERi0=</UBS.EDOCCONTENT></UBS.EDOC>"
+                                         "<UBS.EDOC><UBS.EDOCRETAINEDID>R2</UBS.EDOCRETAINEDID></UBS.EDOC>"
+                                         "<UBS.EDOC><UBS.EDOCCONTENT>x</UBS.EDOCCONTENT></UBS.EDOC>")
+                                  << true << R"({"R1":"JVBERi0="})"
+                                  << "multiple errors" << 1;
+        QTest::newRow("unreadable contents") << QByteArray() << true << "{}"
+                                             << "global error" << 0;
     }
     void eDocuments()
     {
@@ -534,8 +559,8 @@ private slots:
         QFETCH(int, errorsCount);
         const ZVNXMLParserUBS reader(answer);
         QVariantMap error;
-        const QVariantMap found =
-            contents ? reader.eDocumentsGetErrorDictionary(&error) : reader.eDocumentsInfosGetErrorDictionary(&error);
+        const QVariantMap found = contents ? reader.eDocumentsGetErrorDictionary(&error)
+                                           : reader.eDocumentsInfosGetErrorDictionary(&error);
         QCOMPARE(ubsrt_json(found), entries);
         QCOMPARE(error.value(QStringLiteral("type")).toString(), errorType.isNull() ? QString() : errorType);
         if (!errorType.isNull())
@@ -555,19 +580,21 @@ private slots:
                                                  "<body><p>Bitte melden Sie sich an</p></body></html>")
                                    << true << "html";
         QTest::newRow("another root")
-            << QByteArray("<?xml version=\"1.0\"?><Document><STATUS><CODE>1</CODE></STATUS></Document>") << true
-            << "Document";
-        QTest::newRow("truncated OFX") << ubsrt_ofx("<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</CODE>").left(70) << true
-                                       << "OFX";
+            << QByteArray("<?xml version=\"1.0\"?><Document><STATUS><CODE>1</CODE></STATUS></Document>")
+            << true << "Document";
+        QTest::newRow("truncated OFX")
+            << ubsrt_ofx("<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</CODE>").left(70) << true << "OFX";
         // No entity is expanded and nothing outside the answer is read.
         QTest::newRow("external entity")
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE Gui [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                          "<Gui target=\"https://a.example/\"><GuiElem name=\"errorcode\" value=\"1\">&x;</GuiElem></Gui>")
+                          "<Gui target=\"https://a.example/\"><GuiElem name=\"errorcode\" "
+                          "value=\"1\">&x;</GuiElem></Gui>")
             << true << "Gui";
         QTest::newRow("entity bomb")
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE Gui [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;"
-                          "&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                          "<Gui><GuiElem name=\"errorcode\" value=\"1\">&c;&c;&c;&c;&c;&c;</GuiElem></Gui>")
+            << QByteArray(
+                   "<?xml version=\"1.0\"?><!DOCTYPE Gui [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;"
+                   "&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                   "<Gui><GuiElem name=\"errorcode\" value=\"1\">&c;&c;&c;&c;&c;&c;</GuiElem></Gui>")
             << true << "Gui";
         QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false << QString();
         QByteArray oversize = ubsrt_ofx("<STATUS><CODE>1</CODE><SEVERITY>ERROR</SEVERITY></STATUS>");
@@ -609,12 +636,18 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("code");
-        QTest::newRow("french") << "french" << "FRE";
-        QTest::newRow("german") << "german" << "GER";
-        QTest::newRow("italian") << "italian" << "ITA";
-        QTest::newRow("english") << "english" << "ENG";
-        QTest::newRow("other") << "romansh" << "GER";
-        QTest::newRow("capitalised") << "French" << "GER";
+        QTest::newRow("french") << "french"
+                                << "FRE";
+        QTest::newRow("german") << "german"
+                                << "GER";
+        QTest::newRow("italian") << "italian"
+                                 << "ITA";
+        QTest::newRow("english") << "english"
+                                 << "ENG";
+        QTest::newRow("other") << "romansh"
+                               << "GER";
+        QTest::newRow("capitalised") << "French"
+                                     << "GER";
     }
     void language()
     {
@@ -644,7 +677,8 @@ private slots:
         QCOMPARE(ZVNConnectorUBS::ofxISOStringEncodingForEncoding(TextEncoding::Encoding::MacRoman),
                  QStringLiteral("UTF-8"));
         for (const char* key : {"loginLabel-UBS", "passwordLabel-UBS"})
-            QVERIFY2(connector.loginLabel() != QLatin1String(key) && connector.passwordLabel() != QLatin1String(key),
+            QVERIFY2(connector.loginLabel() != QLatin1String(key) &&
+                         connector.passwordLabel() != QLatin1String(key),
                      key);
     }
 
@@ -672,9 +706,10 @@ private slots:
         QVERIFY2(configured.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("UBS")),
                                        QUrl(QStringLiteral("https://ofx.ubs-test.ch:8443/other/")), &error),
                  qPrintable(error));
-        QVERIFY2(configured.setAddress(ZVNConnector::serviceHostsKeyForBank(ZVNConnectorUBS::secondHostKeyCode()),
-                                       QUrl(QStringLiteral("https://ofx2.ubs-test.ch")), &error),
-                 qPrintable(error));
+        QVERIFY2(
+            configured.setAddress(ZVNConnector::serviceHostsKeyForBank(ZVNConnectorUBS::secondHostKeyCode()),
+                                  QUrl(QStringLiteral("https://ofx2.ubs-test.ch")), &error),
+            qPrintable(error));
         QVERIFY2(configured.save(&error), qPrintable(error));
         const ZVNConnectorUBS connector;
         const QString base = connector.baseURLString();
@@ -695,13 +730,16 @@ private slots:
         ZVNConnectorUBS connector;
         connector.setLoginID(QStringLiteral("4711 <&> \"x\""));
         XmlElement messageSet(QStringLiteral("SIGNUPMSGSRQV1"));
-        messageSet.addElement(QStringLiteral("ACCTINFOTRNRQ")).add(QStringLiteral("TRNUID"), QStringLiteral("T1"));
+        messageSet.addElement(QStringLiteral("ACCTINFOTRNRQ"))
+            .add(QStringLiteral("TRNUID"), QStringLiteral("T1"));
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         const QByteArray data = connector.ofxRequestData(messageSet);
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
-        QVERIFY2(data.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><OFX><SIGNONMSGSRQV1><SONRQ>"
-                                 "<DTCLIENT>"),
-                 data.constData());
+        QVERIFY2(
+            data.startsWith(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><OFX><SIGNONMSGSRQV1><SONRQ>"
+                "<DTCLIENT>"),
+            data.constData());
         QVERIFY2(data.endsWith("<APPVER>460</APPVER></SONRQ></SIGNONMSGSRQV1><SIGNUPMSGSRQV1><ACCTINFOTRNRQ>"
                                "<TRNUID>T1</TRNUID></ACCTINFOTRNRQ></SIGNUPMSGSRQV1></OFX>"),
                  data.constData());
@@ -714,16 +752,20 @@ private slots:
             order << child.localName();
         QCOMPARE(order, (QStringList{"SIGNONMSGSRQV1", "SIGNUPMSGSRQV1"}));
         order.clear();
-        for (const XmlNode& child : document->firstNode(QStringLiteral("/OFX/SIGNONMSGSRQV1/SONRQ")).children())
+        for (const XmlNode& child :
+             document->firstNode(QStringLiteral("/OFX/SIGNONMSGSRQV1/SONRQ")).children())
             order << child.localName() + QLatin1Char('=') + child.text();
         QCOMPARE(order.size(), 5);
-        QCOMPARE(order.mid(1), (QStringList{QStringLiteral("USERID=4711 <&> \"x\""), "LANGUAGE=" + connector.language(),
-                                            "APPID=ZOLVAN", "APPVER=460"}));
+        QCOMPARE(order.mid(1),
+                 (QStringList{QStringLiteral("USERID=4711 <&> \"x\""), "LANGUAGE=" + connector.language(),
+                              "APPID=ZOLVAN", "APPVER=460"}));
         // The client's time on the 24-hour clock.
         QVERIFY(order.first().startsWith(QLatin1String("DTCLIENT=")));
         const QDateTime stamp = DateFormat::parse(order.first().mid(9), QStringLiteral("yyyyMMddHHmmss"));
-        QVERIFY2(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after, qPrintable(order.first()));
-        QCOMPARE(document->lastText(QStringLiteral("/OFX/SIGNUPMSGSRQV1/ACCTINFOTRNRQ/TRNUID")), QStringLiteral("T1"));
+        QVERIFY2(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after,
+                 qPrintable(order.first()));
+        QCOMPARE(document->lastText(QStringLiteral("/OFX/SIGNUPMSGSRQV1/ACCTINFOTRNRQ/TRNUID")),
+                 QStringLiteral("T1"));
     }
 
     // The contract number and the challenge answers never reach a log in clear.
@@ -731,10 +773,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("secret");
-        QTest::newRow("challenge answer form")
-            << "s=1&response1=12&response2=34&response3=56&response4=78" << "12|34|56|78";
-        QTest::newRow("contract form") << "step=1&isiwebuserid=87654321" << "87654321";
-        QTest::newRow("sign-on") << "<SONRQ><DTCLIENT>1</DTCLIENT><USERID>87654321</USERID></SONRQ>" << "87654321";
+        QTest::newRow("challenge answer form") << "s=1&response1=12&response2=34&response3=56&response4=78"
+                                               << "12|34|56|78";
+        QTest::newRow("contract form") << "step=1&isiwebuserid=87654321"
+                                       << "87654321";
+        QTest::newRow("sign-on") << "<SONRQ><DTCLIENT>1</DTCLIENT><USERID>87654321</USERID></SONRQ>"
+                                 << "87654321";
     }
     void maskedFields()
     {
@@ -786,12 +830,16 @@ private slots:
         QTest::newRow("two accounts, the first in order wins")
             << "x_623852957_345678009_20240131ABCDEFGHIJKL.pdf" << QStringList{ibans.at(1), ibans.at(0)}
             << QDate(2024, 1, 31) << "CH5604835012345678009";
-        QTest::newRow("no day 30 February") << "a_b_20240230ABCDEFGHIJKL.pdf" << ibans << QDate() << QString();
-        QTest::newRow("year not completed") << "a_b_00240131ABCDEFGHIJKL.pdf" << ibans << QDate() << QString();
+        QTest::newRow("no day 30 February")
+            << "a_b_20240230ABCDEFGHIJKL.pdf" << ibans << QDate() << QString();
+        QTest::newRow("year not completed")
+            << "a_b_00240131ABCDEFGHIJKL.pdf" << ibans << QDate() << QString();
         QTest::newRow("digits of another script")
             << QString::fromUtf8("a_b_٢٠٢٤٠١٣١ABCDEFGHIJKL.pdf") << ibans << QDate() << QString();
-        QTest::newRow("key of 19 characters") << "a_b_20240131ABCDEFGHIJK.pdf" << ibans << QDate() << QString();
-        QTest::newRow("one part is all key") << "20240131623852957XYZ.pdf" << ibans << QDate(2024, 1, 31) << QString();
+        QTest::newRow("key of 19 characters")
+            << "a_b_20240131ABCDEFGHIJK.pdf" << ibans << QDate() << QString();
+        QTest::newRow("one part is all key")
+            << "20240131623852957XYZ.pdf" << ibans << QDate(2024, 1, 31) << QString();
     }
     void eDocumentFileNames()
     {

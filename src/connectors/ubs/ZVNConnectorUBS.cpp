@@ -34,7 +34,15 @@ struct ubsconn_Settings
 };
 
 constexpr ubsconn_Settings ubsconn_settings{
-    "UBS", "UBS", 120.0, "ZOLVAN", "460", "/ofx/2_1_1/", "/ofx/2_1_1_iso/", "loginLabel-UBS", "passwordLabel-UBS",
+    "UBS",
+    "UBS",
+    120.0,
+    "ZOLVAN",
+    "460",
+    "/ofx/2_1_1/",
+    "/ofx/2_1_1_iso/",
+    "loginLabel-UBS",
+    "passwordLabel-UBS",
 };
 
 // The interface language word and the SONRQ LANGUAGE code the bank expects.
@@ -119,7 +127,8 @@ QString ZVNConnectorUBS::defaultSecondHost()
 
 QString ZVNConnectorUBS::secondHost()
 {
-    return QUrl(configuredBaseURLString(secondHostKeyCode(), QStringLiteral("https://") + defaultSecondHost()))
+    return QUrl(
+               configuredBaseURLString(secondHostKeyCode(), QStringLiteral("https://") + defaultSecondHost()))
         .host();
 }
 
@@ -152,7 +161,8 @@ bool ZVNConnectorUBS::isUBSServiceURL(const QUrl& url) const
     const QString host = url.host().toLower();
     if (host == base.host().toLower())
         return url.port(443) == base.port(443);
-    const QUrl second(configuredBaseURLString(secondHostKeyCode(), QStringLiteral("https://") + defaultSecondHost()));
+    const QUrl second(
+        configuredBaseURLString(secondHostKeyCode(), QStringLiteral("https://") + defaultSecondHost()));
     return host == second.host().toLower() && url.port(443) == second.port(443);
 }
 
@@ -221,8 +231,8 @@ QString ZVNConnectorUBS::ofxISOStringEncodingForEncoding(TextEncoding::Encoding 
 
 QString ZVNConnectorUBS::baseURLString() const
 {
-    const QString host =
-        ubsconn_hostAndPort(QUrl(configuredBaseURLString(bank(), QStringLiteral("https://") + defaultHost())));
+    const QString host = ubsconn_hostAndPort(
+        QUrl(configuredBaseURLString(bank(), QStringLiteral("https://") + defaultHost())));
     if (host.isEmpty())
         return QString();
     return QStringLiteral("https://") + host +
@@ -288,8 +298,8 @@ ZVNConnectorUBS::HeaderList ZVNConnectorUBS::ofxAPIHeaders(bool noCache)
     return headers;
 }
 
-void ZVNConnectorUBS::postOFXRequest(const QByteArray& body, const HeaderList& extraHeaders, const QString& title,
-                                     std::function<void(const HttpResponse&)> done)
+void ZVNConnectorUBS::postOFXRequest(const QByteArray& body, const HeaderList& extraHeaders,
+                                     const QString& title, std::function<void(const HttpResponse&)> done)
 {
     const QUrl url(functionURLString());
     if (!isUBSServiceURL(url)) {

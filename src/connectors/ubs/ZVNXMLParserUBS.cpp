@@ -63,8 +63,8 @@ struct ubsparse_CodeRange
 };
 
 constexpr ubsparse_CodeRange ubsparse_codeRanges[] = {
-    {11100, 11108, nullptr, false},       {12001, 12004, "UBS_camtError_", false},
-    {12005, 12005, "UBS_camtError_", true}, {12006, 12006, "UBS_camtError_", false},
+    {11100, 11108, nullptr, false},          {12001, 12004, "UBS_camtError_", false},
+    {12005, 12005, "UBS_camtError_", true},  {12006, 12006, "UBS_camtError_", false},
     {12030, 12030, "UBS_camtError_", false}, {12101, 12106, "UBS_camtError_", false},
     {12130, 12130, "UBS_camtError_", false}, {12150, 12150, "UBS_camtError_", true},
 };
@@ -140,7 +140,8 @@ QString ZVNXMLParserUBS::value(const QString& xpath) const
     return lastNode(xpath).text();
 }
 
-// --- Login screens ------------------------------------------------------------------------------------------
+// --- Login screens
+// ------------------------------------------------------------------------------------------
 
 QString ZVNXMLParserUBS::target() const
 {
@@ -237,8 +238,9 @@ QString ZVNXMLParserUBS::statusMessageForCode(qint64 code, bool* isWarning) cons
             continue;
         if (isWarning)
             *isWarning = range.warning;
-        const QString prefix = range.prefix ? QLatin1String(range.prefix)
-                                            : (isISO_ ? QLatin1String("UBS_painError_") : QLatin1String("UBS_DTAError_"));
+        const QString prefix =
+            range.prefix ? QLatin1String(range.prefix)
+                         : (isISO_ ? QLatin1String("UBS_painError_") : QLatin1String("UBS_DTAError_"));
         return localizedMiscString(prefix + QString::number(code));
     }
     return localizedMiscString(QStringLiteral("UBS_Error_Unknown"));
@@ -256,7 +258,8 @@ Decimal ZVNXMLParserUBS::finalBalance() const
     const QString text = value(QStringLiteral("//LEDGERBAL/BALAMT"));
     if (text.isNull())
         return Decimal::zero();
-    // The amount exactly as written, or not-a-number: never a value made of the digits a text happens to hold.
+    // The amount exactly as written, or not-a-number: never a value made of the digits a text happens to
+    // hold.
     return Decimal::fromString(text.trimmed()).value_or(Decimal::notANumber());
 }
 
@@ -304,7 +307,8 @@ QString ZVNXMLParserUBS::infoXPathForInfoTag(const QString& tag) const
 
 QString ZVNXMLParserUBS::fileName() const
 {
-    return value(infoXPathForInfoTag(isISO_ ? QStringLiteral("UBS.PAINFILENAME") : QStringLiteral("UBS.DTAFILENAME")));
+    return value(
+        infoXPathForInfoTag(isISO_ ? QStringLiteral("UBS.PAINFILENAME") : QStringLiteral("UBS.DTAFILENAME")));
 }
 
 QString ZVNXMLParserUBS::dtaFileName() const
