@@ -105,8 +105,9 @@ public:
 };
 
 // UBS: the last "_"-separated part, 20 characters opening with the date "yyyyMMdd", is the bank's
-// identifier; the parts before it are the title; the account is the current binder's UBS account whose IBAN
-// (after its twelfth character) the name holds; "releve" marks a statement.
+// identifier, its first eight digits the date when they name a real day; the parts before it are the title;
+// the account is the current binder's UBS account whose IBAN (after its twelfth character) the parts before
+// the key hold; "releve" marks a statement.
 class ZVNEDocumentRulesUBS final : public ZVNEDocumentRules
 {
 public:

@@ -133,7 +133,18 @@ QString ZVNEDocumentRulesUBS::uniqueIDFromBankInEDocumentsFileName(const QString
 QDateTime ZVNEDocumentRulesUBS::dateInEDocumentsFileName(const QString& fileName) const
 {
     const QString id = uniqueIDFromBankInEDocumentsFileName(fileName);
-    return id.isNull() ? QDateTime() : bankRulesDateOfDigits(id);
+    if (id.isNull())
+        return QDateTime();
+    // Eight ASCII digits naming a real day, the year as written: "0024" is not completed to 2024, and
+    // digits of other scripts are no date.
+    const QString digits = id.left(8);
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QDateTime();
+    }
+    const int year = digits.left(4).toInt();
+    const QDateTime date = calendarDateInName(year, digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt());
+    return date.isValid() && date.date().year() == year ? date : QDateTime();
 }
 
 QString ZVNEDocumentRulesUBS::eDocumentsTitleInEDocumentsFileName(const QString& fileName) const
@@ -153,10 +164,16 @@ QString ZVNEDocumentRulesUBS::eDocumentsTitleInEDocumentsFileName(const QString&
 
 QString ZVNEDocumentRulesUBS::ibanInFileNameAmong(const QString& fileName, const QStringList& ibans)
 {
+    // The account's part is sought before the document key only: the key's own digits (a date and the
+    // bank's number) would otherwise match the tail of an unrelated account.
+    // A name of one part is all key.
+    QStringList parts = QFileInfo(fileName).fileName().split(QLatin1Char('_'));
+    parts.removeLast();
+    const QString beforeKey = parts.join(QLatin1Char('_'));
     for (const QString& iban : ibans) {
         const QString compact = QString(iban).remove(QLatin1Char(' '));
         const QString tail = compact.mid(12);
-        if (!tail.isEmpty() && fileName.contains(tail))
+        if (!tail.isEmpty() && beforeKey.contains(tail))
             return compact;
     }
     return QString();

@@ -6,6 +6,7 @@
 #include "connectors/credit_suisse/ZVNConnectorCS.h"
 #include "connectors/finnova/ZVNConnectorFINNOVA.h"
 #include "connectors/postfinance/ZVNConnectorPF.h"
+#include "connectors/ubs/ZVNConnectorUBS.h"
 
 void registerBankConnectors()
 {
@@ -30,4 +31,6 @@ void registerBankConnectors()
         QStringLiteral("ZVNConnectorPF"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorPF>(); });
     ZVNConnectorDelegatesManager::registerConnectorFactory(
         QStringLiteral("ZVNConnectorCS"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorCS>(); });
+    ZVNConnectorDelegatesManager::registerConnectorFactory(
+        QStringLiteral("ZVNConnectorUBS"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorUBS>(); });
 }

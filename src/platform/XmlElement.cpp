@@ -675,17 +675,17 @@ QByteArray XmlElement::write(Output output, QString* error) const
     Builder builder(xmlNewDoc(BAD_CAST "1.0"));
     QByteArray result;
     if (builder.build(*this, nullptr)) {
-        int options = XML_SAVE_FORMAT | XML_SAVE_NO_EMPTY;
-        if (output == Output::Fragment)
+        const bool fragment = output != Output::Document;
+        int options = output == Output::CompactFragment ? XML_SAVE_NO_EMPTY : XML_SAVE_FORMAT | XML_SAVE_NO_EMPTY;
+        if (fragment)
             options |= XML_SAVE_NO_DECL;
         // Written in chunks straight into the result: the library's own memory buffer would be copied
         // over as it grows, which dominates the writing of a large file.
         QByteArray written;
         xmlSaveCtxtPtr save = xmlSaveToIO(&xmlElementAppendChunk, nullptr, &written, "UTF-8", options);
         if (save) {
-            const long outcome = output == Output::Fragment
-                                     ? xmlSaveTree(save, xmlDocGetRootElement(builder.doc))
-                                     : xmlSaveDoc(save, builder.doc);
+            const long outcome = fragment ? xmlSaveTree(save, xmlDocGetRootElement(builder.doc))
+                                          : xmlSaveDoc(save, builder.doc);
             if (xmlSaveClose(save) >= 0 && outcome >= 0) {
                 result = std::move(written);
                 if (output == Output::Fragment && !result.endsWith('\n'))

@@ -65,7 +65,8 @@ public:
 
     enum class Output {
         Document, // with the XML declaration
-        Fragment  // the element alone (e.g. one transaction of a file, for comparisons)
+        Fragment, // the element alone (e.g. one transaction of a file, for comparisons)
+        CompactFragment // the element alone on one line, without indentation (requests sent as they stand)
     };
     // The tree as UTF-8 text. Empty, with the reason through `error`, when a name is not a valid XML
     // name or uses a prefix that no ancestor declares.

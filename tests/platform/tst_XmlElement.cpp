@@ -47,6 +47,11 @@ private slots:
 
         const QByteArray fragment = document.find(QStringLiteral("Amt"))->toXml(XmlElement::Output::Fragment);
         QCOMPARE(fragment, QByteArray("<Amt>\n  <InstdAmt Ccy=\"CHF\">1234.50</InstdAmt>\n</Amt>\n"));
+        // The compact form adds no byte between the elements and keeps the line breaks of a text.
+        XmlElement request(QStringLiteral("A"));
+        request.add(QStringLiteral("B/C"), QStringLiteral("x\n  y")).add(QStringLiteral("D"), QString());
+        QCOMPARE(request.toXml(XmlElement::Output::CompactFragment),
+                 QByteArray("<A><B><C>x\n  y</C></B><D></D></A>"));
 
         // Children without prefix are in the default namespace, as the schema requires.
         const std::optional<XmlDocument> read = XmlDocument::parse(document.toXml());
