@@ -305,6 +305,9 @@ private slots:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(sheet_.alerts.size(), 1, 5000);
             QCOMPARE(sheet_.alerts.first().title, alertTitle);
+            // Refused payments are told as such, not as a refused file.
+            if (!success && finalized)
+                QCOMPARE(sheet_.alerts.first().text, localizedAlertString(QStringLiteral("309a")));
         }
         QTRY_VERIFY_WITH_TIMEOUT(run_.logText().contains(localizedMiscString(
                                      QStringLiteral("logType%1").arg(success ? 5 : 6))),
