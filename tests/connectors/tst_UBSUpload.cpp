@@ -142,7 +142,8 @@ private slots:
     {
         ZVNPain001::installAsPain001Writer();
         binder_ = std::make_shared<ZVNData>();
-        zvtest::addUploadAccountAndPayment(*binder_, QStringLiteral("230"), ubsupload_iban, ubsupload_contract);
+        zvtest::addUploadAccountAndPayment(*binder_, QStringLiteral("230"), ubsupload_iban,
+                                           ubsupload_contract);
         orders_.iban = ubsupload_iban;
         QString error;
         QVERIFY2(orders_.makeFile(*binder_, parser_, ubsupload_contract, &error), qPrintable(error));
@@ -179,7 +180,8 @@ private slots:
         const auto restore = qScopeGuard([this, written] { orders_.bytes = written; });
         QVERIFY(orders_.spellBeneficiaryBeyondAscii());
         QVERIFY(orders_.bytes.contains("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale"));
-        orders_.bytes.replace("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale", "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale &amp; Fils");
+        orders_.bytes.replace("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale",
+                              "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale &amp; Fils");
         QTemporaryDir folder;
         const QString received = folder.filePath(QStringLiteral("received.xml"));
         QVERIFY(setRoutes({{QStringLiteral("saveTo"), received}}));
@@ -190,7 +192,8 @@ private slots:
         QCOMPARE(uploads(), 1);
         const zvtest::RecordedRequest upload = ofxRequests("<UBS.PAINMSGSRQV1>").first();
         QCOMPARE(upload.header("Content-Type"), QByteArray("application/x-ofx"));
-        QVERIFY(upload.body.contains("<UBS.PAINFILENAME>" + QFileInfo(orders_.file->fileName()).fileName().toUtf8() +
+        QVERIFY(upload.body.contains("<UBS.PAINFILENAME>" +
+                                     QFileInfo(orders_.file->fileName()).fileName().toUtf8() +
                                      "</UBS.PAINFILENAME>"));
         QFile file(received);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -212,7 +215,7 @@ private slots:
     // connector's after an answer, else the sheet's when the user closes the pane.
     void verdicts_data()
     {
-        QTest::addColumn<QJsonObject>("answer");    // the OFX route's keys
+        QTest::addColumn<QJsonObject>("answer"); // the OFX route's keys
         QTest::addColumn<bool>("success");
         QTest::addColumn<bool>("finalized");
         QTest::addColumn<bool>("loggedOffByAnswer");
@@ -228,29 +231,38 @@ private slots:
             << QJsonObject{} << true << true << true << QString()
             << QStringList{header, line("ubsDtaMessage3a", 1), line("ubsDtaMessage4a", 0)} << 0;
         QTest::newRow("one of three refused")
-            << QJsonObject{{QStringLiteral("ok"), 2}, {QStringLiteral("bad"), 1}, {QStringLiteral("total"), 3}} << false
-            << true << true << refusedAlert
+            << QJsonObject{{QStringLiteral("ok"), 2},
+                           {QStringLiteral("bad"), 1},
+                           {QStringLiteral("total"), 3}}
+            << false << true << true << refusedAlert
             << QStringList{header, line("ubsDtaMessage3b", 2), line("ubsDtaMessage4a", 1),
                            ubsupload_misc("ubsDtaRefusedPaymentsNote")}
             << 1;
         QTest::newRow("to sign and to confirm")
-            << QJsonObject{{QStringLiteral("unapproved"), 1}, {QStringLiteral("unsigned"), 2}, {QStringLiteral("changed"), 3}}
+            << QJsonObject{{QStringLiteral("unapproved"), 1},
+                           {QStringLiteral("unsigned"), 2},
+                           {QStringLiteral("changed"), 3}}
             << true << true << true << QString()
-            << QStringList{line("ubsDtaMessage5a", 1), line("ubsDtaMessage6b", 2), line("ubsDtaMessage7b", 3)} << 2;
+            << QStringList{line("ubsDtaMessage5a", 1), line("ubsDtaMessage6b", 2), line("ubsDtaMessage7b", 3)}
+            << 2;
         QTest::newRow("info block without counts")
             << QJsonObject{{QStringLiteral("noCounts"), true}} << true << true << true << QString()
             << QStringList{header, line("ubsDtaMessage3a", 0), line("ubsDtaMessage7a", 0)} << 0;
         QTest::newRow("error status with the bank's text")
             << QJsonObject{{QStringLiteral("errorCode"), 11105},
-                           {QStringLiteral("errorMessage"), QStringLiteral("Datei <b>gesperrt</b> & zur\u00fcck")}}
+                           {QStringLiteral("errorMessage"),
+                            QStringLiteral("Datei <b>gesperrt</b> & zur\u00fcck")}}
             << false << false << true << uploadAlert
             << QStringList{ubsupload_misc("uploadFailedMessage"),
-                           QStringLiteral("OFX error 11105 (%1) with message: Datei <b>gesperrt</b> & zur\u00fcck")
+                           QStringLiteral(
+                               "OFX error 11105 (%1) with message: Datei <b>gesperrt</b> & zur\u00fcck")
                                .arg(ubsupload_misc("UBS_painError_11105"))}
             << 0;
-        QTest::newRow("a web page")
-            << QJsonObject{{QStringLiteral("html"), true}} << false << false << true << uploadAlert
-            << QStringList{ubsupload_misc("unsuccessfullPain001UploadParsingError"), checkFirst} << 0;
+        QTest::newRow("a web page") << QJsonObject{{QStringLiteral("html"), true}} << false << false << true
+                                    << uploadAlert
+                                    << QStringList{ubsupload_misc("unsuccessfullPain001UploadParsingError"),
+                                                   checkFirst}
+                                    << 0;
         QTest::newRow("a cut document")
             << QJsonObject{{QStringLiteral("truncateAt"), -40}} << false << false << true << uploadAlert
             << QStringList{ubsupload_misc("unsuccessfullPain001UploadParsingError"), checkFirst} << 0;
@@ -258,8 +270,9 @@ private slots:
             << QJsonObject{{QStringLiteral("noInfo"), true}} << false << false << true << uploadAlert
             << QStringList{ubsupload_misc("unsuccessfullPain001UploadParsingError"), checkFirst} << 0;
         QTest::newRow("error status without body")
-            << QJsonObject{{QStringLiteral("plain"), true}, {QStringLiteral("status"), 503}} << false << false << false
-            << uploadAlert << QStringList{ubsupload_misc("unsuccessfullPain001UploadUnknownPayments"), checkFirst} << 0;
+            << QJsonObject{{QStringLiteral("plain"), true}, {QStringLiteral("status"), 503}} << false << false
+            << false << uploadAlert
+            << QStringList{ubsupload_misc("unsuccessfullPain001UploadUnknownPayments"), checkFirst} << 0;
         QTest::newRow("connection lost after sending")
             << QJsonObject{{QStringLiteral("drop"), true}} << false << false << false << uploadAlert
             << QStringList{ubsupload_misc("unsuccessfullPain001UploadUnknownPayments"), checkFirst} << 0;
@@ -294,7 +307,8 @@ private slots:
         qsizetype from = 0;
         for (const QString& expected : paneLines) {
             const qsizetype at = shown.lines.indexOf(expected, from);
-            QVERIFY2(at >= 0, qPrintable(QStringLiteral("\"%1\" not in order in: %2").arg(expected, shown.lines.join(QLatin1Char('|')))));
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("\"%1\" not in order in: %2")
+                                             .arg(expected, shown.lines.join(QLatin1Char('|')))));
             from = at + 1;
         }
         QCOMPARE(shown.red.size(), redLines);
@@ -309,9 +323,9 @@ private slots:
             if (!success && finalized)
                 QCOMPARE(sheet_.alerts.first().text, localizedAlertString(QStringLiteral("309a")));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(run_.logText().contains(localizedMiscString(
-                                     QStringLiteral("logType%1").arg(success ? 5 : 6))),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run_.logText().contains(localizedMiscString(QStringLiteral("logType%1").arg(success ? 5 : 6))),
+            5000);
         QVERIFY(run_.logText().contains(localizedMiscString(QStringLiteral("logType30"))));
 
         // The answer logged off when it came; else the sheet does when the pane closes. One in all.
@@ -388,7 +402,8 @@ private slots:
         auto connector = newConnector();
         QVERIFY2(loginAndUpload(*connector), qPrintable(sheet_.calls.join(QLatin1Char(' '))));
         QCOMPARE(pane().second, QStringLiteral("NO"));
-        QCOMPARE(ubsupload_read(pane().first).lines.value(0), ubsupload_misc("unsuccessfullPain001UploadTitle"));
+        QCOMPARE(ubsupload_read(pane().first).lines.value(0),
+                 ubsupload_misc("unsuccessfullPain001UploadTitle"));
         QCOMPARE(uploads(), 0);
         QCOMPARE(orders_.finalized, 0);
         connector->logoff();

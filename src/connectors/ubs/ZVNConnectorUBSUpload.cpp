@@ -55,8 +55,8 @@ QString ubsupload_html(const QList<ubsupload_Line>& lines)
             text = QStringLiteral("<b>") + text + QStringLiteral("</b>");
         else if (line.look == ubsupload_Look::Red)
             text = QStringLiteral("<span style=\"color:#d70015;\">") + text + QStringLiteral("</span>");
-        html += QStringLiteral("<p style=\"") + QLatin1String(ubsupload_paragraphStyle) + QStringLiteral("\">") +
-                text + QStringLiteral("</p>");
+        html += QStringLiteral("<p style=\"") + QLatin1String(ubsupload_paragraphStyle) +
+                QStringLiteral("\">") + text + QStringLiteral("</p>");
     }
     return html;
 }
@@ -90,10 +90,8 @@ QList<ubsupload_Line> ubsupload_reportLines(qint64 good, qint64 bad, qint64 toSi
         bool redWhenAny;
     };
     const Count counts[] = {
-        {good, "ubsDtaMessage3", false},
-        {bad, "ubsDtaMessage4", true},
-        {toSign, "ubsDtaMessage5", true},
-        {toConfirm, "ubsDtaMessage6", true},
+        {good, "ubsDtaMessage3", false},          {bad, "ubsDtaMessage4", true},
+        {toSign, "ubsDtaMessage5", true},         {toConfirm, "ubsDtaMessage6", true},
         {modifiedDates, "ubsDtaMessage7", false},
     };
     QList<ubsupload_Line> lines{{ubsupload_misc("ubsDtaMessageHeader"), ubsupload_Look::Bold}};
@@ -161,7 +159,8 @@ void ZVNConnectorUBS::paymentsUploadFileRequest()
         QString reason;
         if (ZVNOrdersListSource* orders = ordersDatasourceController())
             orders->selectedPain001FileData(&reason);
-        const QList<ubsupload_Line> lines = ubsupload_titled(ubsupload_misc("unsuccessfullPain001UploadTitle"), reason);
+        const QList<ubsupload_Line> lines =
+            ubsupload_titled(ubsupload_misc("unsuccessfullPain001UploadTitle"), reason);
         setPaymentsUploadSucceeded(false);
         logBankMessageOfType(ubsupload_plain(lines), 6);
         if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
@@ -206,8 +205,10 @@ void ZVNConnectorUBS::dealPaymentsUploadFileResponse(const HttpResponse& respons
         const QString message = statusLines.isEmpty() ? QStringLiteral("UBS: DTA upload error") : statusLines;
         failed(message, ubsupload_titled(ubsupload_misc("uploadFailedMessage"), message));
     } else if (!ubsupload_answerHoldsVerdict(parser)) {
-        const QString text = ubsupload_misc("ubsUploadAnswerUnreadableMessage") + QStringLiteral("\n\n") + checkEBankingFirst;
-        failed(text, ubsupload_titled(ubsupload_misc("unsuccessfullPain001UploadParsingError"), checkEBankingFirst));
+        const QString text =
+            ubsupload_misc("ubsUploadAnswerUnreadableMessage") + QStringLiteral("\n\n") + checkEBankingFirst;
+        failed(text, ubsupload_titled(ubsupload_misc("unsuccessfullPain001UploadParsingError"),
+                                      checkEBankingFirst));
     } else {
         const qint64 bad = parser.dtaBadPaymentsCount();
         const bool success = bad <= 0;
