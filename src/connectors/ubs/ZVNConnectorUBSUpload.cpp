@@ -123,11 +123,8 @@ bool ubsupload_answerHoldsVerdict(const ZVNXMLParserUBS& parser)
 QByteArray ZVNConnectorUBS::painUploadFileRequestPostData()
 {
     logBankMessageOfType(fileNameAndOrderName(), 30);
-    ZVNOrdersListSource* orders = ordersDatasourceController();
-    if (!orders)
-        return QByteArray();
-    // The file goes as the writer made it: its UTF-8 bytes, nothing converted.
-    const QByteArray file = orders->selectedPain001FileData();
+    // The file goes as the writer made it: its text in UTF-8, nothing converted.
+    const QByteArray file = selectedPain001FileString().toUtf8();
     if (file.isEmpty())
         return QByteArray();
     // The bank sees the file's name, never a path of this computer (it would carry the user's name).
