@@ -3,6 +3,7 @@
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connectors/avaloq/ZVNConnectorAVALOQ.h"
 #include "connectors/clx/ZVNConnectorCLXBanks.h"
+#include "connectors/credit_suisse/ZVNConnectorCS.h"
 #include "connectors/finnova/ZVNConnectorFINNOVA.h"
 #include "connectors/postfinance/ZVNConnectorPF.h"
 
@@ -27,4 +28,6 @@ void registerBankConnectors()
         []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorKBTG>(); });
     ZVNConnectorDelegatesManager::registerConnectorFactory(
         QStringLiteral("ZVNConnectorPF"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorPF>(); });
+    ZVNConnectorDelegatesManager::registerConnectorFactory(
+        QStringLiteral("ZVNConnectorCS"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorCS>(); });
 }
