@@ -201,6 +201,16 @@ private:
     quint64 logoffObservation_ = 0;
 
     // Login and contract choice
+    // Hands the failure to the sheet (which shows it and goes back to the login pane), then ends the
+    // login the bank opened, if any.
+    void failAuthStep(const QVariantMap& info);
+    void failLoginStep(const QVariantMap& info);
+    // The bank's logout for a login it accepted (DxiLogin answered "1") that went no further; once.
+    void endBankLoginAfterFailure();
+    // The sheet is back on its login pane (a failure, a cancelled token choice or challenge).
+    void logoffIfNeededAfterGoingPaneLoginAndPassword() override;
+    // The bank accepted the id and password and the login has not ended yet.
+    bool bankLoginOpen_ = false;
 
     // Statements, upload and logoff
 
