@@ -83,11 +83,13 @@ class CSTokenChoiceSheet : public QObject
         manager_->handleAuthRequestFailureWithInfo(
             {{QStringLiteral("type"), QStringLiteral("csTokenMustBeChosen")}, {QStringLiteral("tokens"), tokens}});
         QDialog* choice = nullptr;
-        QTest::qWaitFor([&] {
-            choice = sheet_->findChild<QDialog*>(QStringLiteral("tokenChoiceSheet"));
-            return choice && choice->isVisible();
-        });
-        return choice;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                choice = sheet_->findChild<QDialog*>(QStringLiteral("tokenChoiceSheet"));
+                return choice && choice->isVisible();
+            },
+            tokens.isEmpty() ? 300 : 5000);
+        return shown ? choice : nullptr;
     }
     // The choice as a binder written and read back holds it.
     QString rereadChosenToken() const

@@ -69,6 +69,14 @@ private:
     }
 };
 
+// The connector with the statements' start noted instead of run: the login tests stop there.
+class cslogin_Bank : public zvtest::CSTestBank
+{
+public:
+    int statementsStarted = 0;
+    void dealGetFileListRequestAfterContractsChoice() override { ++statementsStarted; }
+};
+
 QJsonObject cslogin_json(const char* json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
@@ -106,11 +114,11 @@ class TestCSLogin : public QObject
     zvtest::HttpsPeer peer_;
     zvtest::ConnectorsPeerRun run_;
     cslogin_Sheet sheet_;
-    std::unique_ptr<zvtest::CSTestBank> connector_;
+    std::unique_ptr<cslogin_Bank> connector_;
 
-    zvtest::CSTestBank& connect(bool downloadOnly = false, const QString& loginID = QStringLiteral("anna"))
+    cslogin_Bank& connect(bool downloadOnly = false, const QString& loginID = QStringLiteral("anna"))
     {
-        connector_ = std::make_unique<zvtest::CSTestBank>();
+        connector_ = std::make_unique<cslogin_Bank>();
         connector_->setConnectorDelegatesManager(&sheet_);
         connector_->setupWithMyAccount(
             zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), cslogin_iban, cslogin_contract),
@@ -120,7 +128,7 @@ class TestCSLogin : public QObject
         return *connector_;
     }
     // The login module with the settings, the logout, and a service that answers every request with an
-    // empty result (the login tests look only at which request comes first).
+    // empty result (the login tests look only at which request comes first: the e-documents' list).
     bool routes(const QJsonObject& settings = {})
     {
         const QJsonObject service{{QStringLiteral("path"), zvtest::CSTestBank::servicePath()},
@@ -252,20 +260,21 @@ private slots:
         QTest::addColumn<QString>("tokenIndex");
         QTest::addColumn<bool>("picture");
         QTest::addColumn<QString>("collectionIndex");
-        QTest::addColumn<QString>("firstService");
         QTest::newRow("one token, text challenge")
             << cslogin_json(R"({"tokens": [["4", "tan", "Karte 4711"]], "challenge": "Code <b>81 12</b>"})") << false
-            << -1 << "4" << false << "" << "mt940";
+            << -1 << "4" << false << "";
         QTest::newRow("three tokens, the third chosen, picture")
             << cslogin_json(R"({"tokens": [["1", "tan", "Karte A"], ["2", "tan", "Karte B"], ["7", "securesign", "Telefon"]]})")
-            << false << 2 << "7" << true << "" << "mt940";
+            << false << 2 << "7" << true << "";
         QTest::newRow("picture, download only")
-            << cslogin_json(R"({"tokens": [["3", "securesign", "Telefon"]]})") << true << -1 << "3" << true << ""
-            << "edocs";
+            << cslogin_json(R"({"tokens": [["3", "securesign", "Telefon"]]})") << true << -1 << "3" << true << "";
         QTest::newRow("several collections, the contract's chosen")
             << cslogin_json(R"({"collections": [["1", "Privat", "Kollektiv 1200-11"], ["5", "", "Firma 4711-22 AG"],
                                                 ["6", "Zweite", "Firma 4711-22 Filiale"]]})")
-            << true << -1 << "1" << false << "5" << "edocs";
+            << true << -1 << "1" << false << "5";
+        QTest::newRow("several collections, statements")
+            << cslogin_json(R"({"collections": [["5", "", "Firma 4711-22 AG"], ["6", "Zweite", "Kollektiv 1200-11"]]})")
+            << false << -1 << "1" << false << "5";
     }
     void wholeLogins()
     {
@@ -275,12 +284,11 @@ private slots:
         QFETCH(QString, tokenIndex);
         QFETCH(bool, picture);
         QFETCH(QString, collectionIndex);
-        QFETCH(QString, firstService);
         const QImage image = cslogin_picture();
         if (picture)
             settings.insert(QStringLiteral("challengeImage"), cslogin_base64Lines(image));
         QVERIFY(routes(settings));
-        zvtest::CSTestBank& connector = connect(downloadOnly);
+        cslogin_Bank& connector = connect(downloadOnly);
         connector.authRequest();
         if (chooseToken >= 0) {
             QVERIFY2(waitFor([&] { return sheet_.called(QStringLiteral("raiseCSTokenChoiceSheetWithTokens")); }),
@@ -305,10 +313,18 @@ private slots:
 
         connector.setSecure(QStringLiteral("123456"));
         connector.login();
-        QVERIFY2(waitFor([&] { return !requestsTo(zvtest::CSTestBank::servicePath()).isEmpty(); }),
-                 qPrintable(sheet_.calls.join(" | ") + " / " + loginSteps().join(",")));
-        QCOMPARE(fieldOf(requestsTo(zvtest::CSTestBank::servicePath()).first(), QStringLiteral("Transaction")),
-                 firstService);
+        if (downloadOnly) {
+            // The e-documents first: their list is the first request to the service.
+            QVERIFY2(waitFor([&] { return !requestsTo(zvtest::CSTestBank::servicePath()).isEmpty(); }),
+                     qPrintable(sheet_.calls.join(" | ") + " / " + loginSteps().join(",")));
+            QCOMPARE(fieldOf(requestsTo(zvtest::CSTestBank::servicePath()).first(), QStringLiteral("Transaction")),
+                     QStringLiteral("edocs"));
+        } else {
+            QVERIFY2(waitFor([&] { return connector.statementsStarted > 0; }),
+                     qPrintable(sheet_.calls.join(" | ") + " / " + loginSteps().join(",")));
+            QCOMPARE(connector.statementsStarted, 1);
+            QVERIFY(requestsTo(zvtest::CSTestBank::servicePath()).isEmpty());
+        }
         QStringList expectedSteps{QStringLiteral("DxiLogin"), QStringLiteral("DxiLoginTokenSelection"),
                                   QStringLiteral("DxiLoginChallenge")};
         if (!collectionIndex.isEmpty())
