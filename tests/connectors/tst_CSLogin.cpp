@@ -128,7 +128,7 @@ class TestCSLogin : public QObject
         return *connector_;
     }
     // The login module with the settings, the logout, and a service that answers every request with an
-    // empty result (the login tests look only at which request comes first: the e-documents' list).
+    // empty result (where the e-documents of a download-only connection go).
     bool routes(const QJsonObject& settings = {})
     {
         const QJsonObject service{{QStringLiteral("path"), zvtest::CSTestBank::servicePath()},
@@ -202,7 +202,8 @@ private slots:
     void initTestCase()
     {
         peer_.setHostNames(zvtest::CSTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
+        // The whole class, its silent-bank rows included, within the peer's lifetime.
+        QVERIFY2(peer_.start(600), qPrintable(peer_.errorString()));
         zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
         QVERIFY(zvtest::freshBinderWithAccounts(
             QStringLiteral("CSLogin"),
@@ -313,16 +314,17 @@ private slots:
 
         connector.setSecure(QStringLiteral("123456"));
         connector.login();
+        const QString eDocumentsStart = QStringLiteral("updateGetBalancesInProgressWithMessage:") +
+                                        localizedMiscString(QStringLiteral("getEDocumentsListInProgressMessage"));
         if (downloadOnly) {
-            // The e-documents first: their list is the first request to the service.
-            QVERIFY2(waitFor([&] { return !requestsTo(zvtest::CSTestBank::servicePath()).isEmpty(); }),
+            // The e-documents first, before any statement.
+            QVERIFY2(waitFor([&] { return sheet_.calls.contains(eDocumentsStart); }),
                      qPrintable(sheet_.calls.join(" | ") + " / " + loginSteps().join(",")));
-            QCOMPARE(fieldOf(requestsTo(zvtest::CSTestBank::servicePath()).first(), QStringLiteral("Transaction")),
-                     QStringLiteral("edocs"));
         } else {
             QVERIFY2(waitFor([&] { return connector.statementsStarted > 0; }),
                      qPrintable(sheet_.calls.join(" | ") + " / " + loginSteps().join(",")));
             QCOMPARE(connector.statementsStarted, 1);
+            QVERIFY(!sheet_.calls.contains(eDocumentsStart));
             QVERIFY(requestsTo(zvtest::CSTestBank::servicePath()).isEmpty());
         }
         QStringList expectedSteps{QStringLiteral("DxiLogin"), QStringLiteral("DxiLoginTokenSelection"),

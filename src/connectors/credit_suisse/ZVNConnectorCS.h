@@ -201,13 +201,14 @@ private:
     quint64 logoffObservation_ = 0;
 
     // Login and contract choice
-    // Hands the failure to the sheet (which shows it and goes back to the login pane), then ends the
-    // login the bank opened, if any.
+    // Ends the login the bank opened, if any, then hands the failure to the sheet (which shows it and goes
+    // back to the login pane).
     void failAuthStep(const QVariantMap& info);
     void failLoginStep(const QVariantMap& info);
     // The bank's logout for a login it accepted (DxiLogin answered "1") that went no further; once.
     void endBankLoginAfterFailure();
-    // The sheet is back on its login pane (a failure, a cancelled token choice or challenge).
+    // The sheet is back on its login pane (a failure, a cancelled token choice or challenge): a login the
+    // bank opened is ended by its logout.
     void logoffIfNeededAfterGoingPaneLoginAndPassword() override;
     // The bank accepted the id and password and the login has not ended yet.
     bool bankLoginOpen_ = false;

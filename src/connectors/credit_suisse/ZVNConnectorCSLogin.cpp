@@ -15,6 +15,8 @@
 #include "foundation/StringExtensions.h"
 #include "platform/HttpSession.h"
 
+#include <QUrl>
+
 namespace {
 
 constexpr qint64 cslogin_loggedInLogType = 1;
@@ -261,22 +263,23 @@ void ZVNConnectorCS::dealEDocumentsAfterContractChoice()
 
 void ZVNConnectorCS::failAuthStep(const QVariantMap& info)
 {
+    // The logout goes first: the sheet's return to the login pane ends the connection's exchanges, and
+    // the logout is then already the session's last one.
+    endBankLoginAfterFailure();
     if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
         sheet->handleAuthRequestFailureWithInfo(info);
-    endBankLoginAfterFailure();
 }
 
 void ZVNConnectorCS::failLoginStep(const QVariantMap& info)
 {
+    endBankLoginAfterFailure();
     if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
         sheet->handleLoginRequestFailureWithInfo(info);
-    endBankLoginAfterFailure();
 }
 
 void ZVNConnectorCS::endBankLoginAfterFailure()
 {
-    // The framework's plain logoff sends nothing; the login the bank opened is ended by its logout. The
-    // sheet's return to the login pane (which it makes for every failure) may have sent it already.
+    // The framework's plain logoff sends nothing; a login the bank opened is ended by its logout.
     ZVNConnector::logoff();
     if (!bankLoginOpen_)
         return;
@@ -286,5 +289,13 @@ void ZVNConnectorCS::endBankLoginAfterFailure()
 
 void ZVNConnectorCS::logoffIfNeededAfterGoingPaneLoginAndPassword()
 {
-    endBankLoginAfterFailure();
+    if (!bankLoginOpen_)
+        return;
+    bankLoginOpen_ = false;
+    // The sheet has ended the connection's exchanges already and keeps the session for this last one: the
+    // logout is sent on it now, in the same turn, and the session goes once it has answered.
+    logBankMessageOfType(QString(), 7);
+    HttpRequest request = requestWithURL(QUrl(logoutURLString()));
+    request.method = "GET";
+    sendRequest(request, QStringLiteral("logout after the login pane"), [](const HttpResponse&) {});
 }
