@@ -494,8 +494,12 @@ private slots:
         QCOMPARE(logouts(), 0);
         connector.authRequest();
         QVERIFY(waitFor([&] { return sheet_.challengePanes() > 0; }));
+        // As the sheet does: the connection's exchanges end first, the session stays for the logout.
+        QVERIFY(connector.endUrlSession());
         sheetsView.logoffIfNeededAfterGoingPaneLoginAndPassword();
         QTRY_COMPARE(logouts(), 1);
+        // It carried the session's cookie.
+        QVERIFY(requestsTo(zvtest::CSTestBank::logoutPath()).first().cookies().contains("DNSESSION"));
         sheetsView.logoffIfNeededAfterGoingPaneLoginAndPassword();
         QTest::qWait(300);
         QCOMPARE(logouts(), 1);
