@@ -1,7 +1,8 @@
 // The Credit Suisse token choice in the real connection sheet (offscreen): the tokens' texts in a pop-up, the
 // binder's last choice preselected, the new choice remembered in the binder (and still there after the
 // binder is written and read back) and its record handed to the connector; a cancel goes back to the login
-// pane, where a connector whose bank opened a login ends it; no token at all is the tokens error.
+// pane, where a connector whose bank opened a login ends it; no token at all is the tokens error. The
+// challenge that follows shows the bank's text as plain text.
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocPrefs.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -68,18 +70,23 @@ class CSTokenChoiceSheet : public QObject
     {
         return static_cast<cstoken_Connector*>(manager_->connectorForClassName(cstoken_class));
     }
-    // The login pane of a balances connection, then the bank's several tokens.
-    QDialog* raiseChoice(const QVariantList& tokens)
+    // The login pane of a balances connection.
+    bool toLoginPane()
     {
         manager_->setIsGetBalancesOnly(true);
         manager_->setCurrentConnector(connector());
         sheet_->show();
         if (!QTest::qWaitForWindowExposed(sheet_.get()))
-            return nullptr;
+            return false;
         manager_->goPaneLoginAndPassword();
-        if (sheet_->currentPaneIdentifier() != Panes::loginPassword)
-            return nullptr;
         connector()->calls.clear();
+        return sheet_->currentPaneIdentifier() == Panes::loginPassword;
+    }
+    // The login pane, then the bank's several tokens.
+    QDialog* raiseChoice(const QVariantList& tokens)
+    {
+        if (!toLoginPane())
+            return nullptr;
         manager_->handleAuthRequestFailureWithInfo(
             {{QStringLiteral("type"), QStringLiteral("csTokenMustBeChosen")}, {QStringLiteral("tokens"), tokens}});
         QDialog* choice = nullptr;
@@ -200,6 +207,19 @@ private slots:
         QCOMPARE(connector()->calls, QStringList{QStringLiteral("logoffIfNeeded")});
         QCOMPARE(sheet_->currentPaneIdentifier(), Panes::loginPassword);
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    }
+
+    // The bank's challenge text is shown as it stands, never read as markup.
+    void theChallengeTextIsPlainText()
+    {
+        QVERIFY(toLoginPane());
+        const QString challenge = QStringLiteral("Code <b>81 12</b> & <a href=\"https://x.example\">hier</a>");
+        manager_->goPaneSecureWithChallenge(challenge);
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::secureChallenge);
+        auto* label = control<QLabel>("secureChallengeMessageField");
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), challenge);
     }
 
 private:
