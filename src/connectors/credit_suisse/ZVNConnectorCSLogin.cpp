@@ -68,9 +68,6 @@ void ZVNConnectorCS::authRequest()
         return;
     }
     ZVNConnector::authRequest();
-    // The id and the password's Base64 form appear in the request: masked wherever they stand.
-    addSessionSecret(loginID());
-    addSessionSecret(encodedPassword());
     const QByteArray logged = xmlDataAuthRequestPasswordStrippedForLog();
     sendCSRequest(loginBaseString(), xmlDataAuthRequest(), QStringLiteral("DxiLogin"),
                   &ZVNConnectorCS::dealTokenRequestResponse, &logged);
