@@ -39,16 +39,20 @@ public:
     QString baseURLString() const override { return QStringLiteral("https://dxi.tokentest.ch"); }
     void tokenSelectionRequest(const QVariantMap& token) override
     {
-        calls.append(QStringLiteral("tokenSelectionRequest:") + token.value(QStringLiteral("index")).toString());
+        calls.append(QStringLiteral("tokenSelectionRequest:") +
+                     token.value(QStringLiteral("index")).toString());
     }
-    void logoffIfNeededAfterGoingPaneLoginAndPassword() override { calls.append(QStringLiteral("logoffIfNeeded")); }
+    void logoffIfNeededAfterGoingPaneLoginAndPassword() override
+    {
+        calls.append(QStringLiteral("logoffIfNeeded"));
+    }
 };
 
 QVariantList cstoken_tokens()
 {
     QVariantList tokens;
-    const QList<QStringList> rows = {{"1", "tan", "Card 4711"}, {"2", "securesign", "SecureSign phone"},
-                                     {"7", "tan", "Card <b>0815</b>"}};
+    const QList<QStringList> rows = {
+        {"1", "tan", "Card 4711"}, {"2", "securesign", "SecureSign phone"}, {"7", "tan", "Card <b>0815</b>"}};
     for (const QStringList& row : rows)
         tokens.append(QVariantMap{{QStringLiteral("index"), row.at(0)},
                                   {QStringLiteral("type"), row.at(1)},
@@ -88,7 +92,8 @@ class CSTokenChoiceSheet : public QObject
         if (!toLoginPane())
             return nullptr;
         manager_->handleAuthRequestFailureWithInfo(
-            {{QStringLiteral("type"), QStringLiteral("csTokenMustBeChosen")}, {QStringLiteral("tokens"), tokens}});
+            {{QStringLiteral("type"), QStringLiteral("csTokenMustBeChosen")},
+             {QStringLiteral("tokens"), tokens}});
         QDialog* choice = nullptr;
         const bool shown = QTest::qWaitFor(
             [&] {
@@ -105,7 +110,8 @@ class CSTokenChoiceSheet : public QObject
         QString error;
         const auto read =
             KeyedUnarchiver::unarchivedObjectOfClass<ZVNData>(ZVNData::secureCodingClasses(), bytes, &error);
-        return read && read->docPrefs() ? read->docPrefs()->chosenCSToken() : QStringLiteral("unreadable: ") + error;
+        return read && read->docPrefs() ? read->docPrefs()->chosenCSToken()
+                                        : QStringLiteral("unreadable: ") + error;
     }
 
 private slots:
@@ -118,8 +124,8 @@ private slots:
         row.tab = 61;
         row.texts = QStringLiteral("CST");
         ZVNConnectorTable::addRow(row);
-        ZVNConnectorDelegatesManager::registerConnectorFactory(cstoken_class,
-                                                               [] { return std::make_unique<cstoken_Connector>(); });
+        ZVNConnectorDelegatesManager::registerConnectorFactory(
+            cstoken_class, [] { return std::make_unique<cstoken_Connector>(); });
     }
     void cleanupTestCase()
     {
@@ -177,7 +183,8 @@ private slots:
         popup->setCurrentIndex(chosen);
         choice->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         QTRY_COMPARE(connector()->calls, QStringList{QStringLiteral("tokenSelectionRequest:") + index});
-        const QString chosenValue = cstoken_tokens().at(chosen).toMap().value(QStringLiteral("value")).toString();
+        const QString chosenValue =
+            cstoken_tokens().at(chosen).toMap().value(QStringLiteral("value")).toString();
         QCOMPARE(data_->docPrefs()->chosenCSToken(), chosenValue);
         QCOMPARE(rereadChosenToken(), chosenValue);
         QCOMPARE(sheet_->currentPaneIdentifier(), Panes::loginPassword);
@@ -213,7 +220,8 @@ private slots:
     void theChallengeTextIsPlainText()
     {
         QVERIFY(toLoginPane());
-        const QString challenge = QStringLiteral("Code <b>81 12</b> & <a href=\"https://x.example\">hier</a>");
+        const QString challenge =
+            QStringLiteral("Code <b>81 12</b> & <a href=\"https://x.example\">hier</a>");
         manager_->goPaneSecureWithChallenge(challenge);
         QCOMPARE(sheet_->currentPaneIdentifier(), Panes::secureChallenge);
         auto* label = control<QLabel>("secureChallengeMessageField");
@@ -223,8 +231,7 @@ private slots:
     }
 
 private:
-    template <class W>
-    W* control(const char* outlet) const
+    template <class W> W* control(const char* outlet) const
     {
         return qobject_cast<W*>(sheet_->control(QLatin1String(outlet)));
     }

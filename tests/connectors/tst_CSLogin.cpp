@@ -35,8 +35,14 @@ class cslogin_Sheet : public zvtest::ConnectorSheetRecorder
 {
 public:
     QImage qrImage;
-    void handleAuthRequestFailureWithInfo(const QVariantMap& info) override { failure(QStringLiteral("auth"), info); }
-    void handleLoginRequestFailureWithInfo(const QVariantMap& info) override { failure(QStringLiteral("login"), info); }
+    void handleAuthRequestFailureWithInfo(const QVariantMap& info) override
+    {
+        failure(QStringLiteral("auth"), info);
+    }
+    void handleLoginRequestFailureWithInfo(const QVariantMap& info) override
+    {
+        failure(QStringLiteral("login"), info);
+    }
     void goPaneSecureQRCodeWithImage(const QImage& image) override
     {
         qrImage = image;
@@ -62,8 +68,8 @@ private:
             return;
         }
         const QVariant message = info.value(QStringLiteral("message"));
-        const QString entry =
-            road + QLatin1Char(':') + type + QLatin1Char('|') + (message.isValid() ? message.toString() : QStringLiteral("<none>"));
+        const QString entry = road + QLatin1Char(':') + type + QLatin1Char('|') +
+                              (message.isValid() ? message.toString() : QStringLiteral("<none>"));
         failures << entry;
         calls << entry;
     }
@@ -120,9 +126,9 @@ class TestCSLogin : public QObject
     {
         connector_ = std::make_unique<cslogin_Bank>();
         connector_->setConnectorDelegatesManager(&sheet_);
-        connector_->setupWithMyAccount(
-            zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), cslogin_iban, cslogin_contract),
-            downloadOnly);
+        connector_->setupWithMyAccount(zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"),
+                                                                cslogin_iban, cslogin_contract),
+                                       downloadOnly);
         connector_->setLoginID(loginID);
         connector_->setPassword(QStringLiteral("Pässwörd+&"));
         return *connector_;
@@ -131,11 +137,13 @@ class TestCSLogin : public QObject
     // empty result (where the e-documents of a download-only connection go).
     bool routes(const QJsonObject& settings = {})
     {
-        const QJsonObject service{{QStringLiteral("path"), zvtest::CSTestBank::servicePath()},
-                                  {QStringLiteral("method"), QStringLiteral("POST")},
-                                  {QStringLiteral("contentType"), QStringLiteral("text/xml; charset=utf-8")},
-                                  {QStringLiteral("body"), QStringLiteral("<?xml version=\"1.0\"?><DxiResponse><ResponseContent>"
-                                                                          "<ResultCode>0</ResultCode></ResponseContent></DxiResponse>")}};
+        const QJsonObject service{
+            {QStringLiteral("path"), zvtest::CSTestBank::servicePath()},
+            {QStringLiteral("method"), QStringLiteral("POST")},
+            {QStringLiteral("contentType"), QStringLiteral("text/xml; charset=utf-8")},
+            {QStringLiteral("body"),
+             QStringLiteral("<?xml version=\"1.0\"?><DxiResponse><ResponseContent>"
+                            "<ResultCode>0</ResultCode></ResponseContent></DxiResponse>")}};
         const QJsonObject logout{{QStringLiteral("path"), zvtest::CSTestBank::logoutPath()},
                                  {QStringLiteral("method"), QStringLiteral("GET")},
                                  {QStringLiteral("handler"), QStringLiteral("cs_login:logout")}};
@@ -158,7 +166,8 @@ class TestCSLogin : public QObject
         for (const auto& field : request.formFields())
             if (field.first == QLatin1String("requestXML"))
                 document = field.second;
-        const auto match = QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(element)).match(document);
+        const auto match =
+            QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(element)).match(document);
         return match.hasMatch() ? match.captured(1) : QString();
     }
     // The Transaction of every post to the login address, in order.
@@ -169,7 +178,10 @@ class TestCSLogin : public QObject
             steps << fieldOf(request, QStringLiteral("Transaction"));
         return steps;
     }
-    bool waitFor(const std::function<bool()>& condition, int ms = 10000) { return QTest::qWaitFor(condition, ms); }
+    bool waitFor(const std::function<bool()>& condition, int ms = 10000)
+    {
+        return QTest::qWaitFor(condition, ms);
+    }
 
     // No secret of the session in what the sheet was told or the bank log kept.
     void verifyNoSecretShown()
@@ -206,8 +218,8 @@ private slots:
         QVERIFY2(peer_.start(600), qPrintable(peer_.errorString()));
         zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
         QVERIFY(zvtest::freshBinderWithAccounts(
-            QStringLiteral("CSLogin"),
-            {zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"), cslogin_iban, cslogin_contract)}));
+            QStringLiteral("CSLogin"), {zvtest::ownAccountAtBank(QStringLiteral("CS"), QStringLiteral("4835"),
+                                                                 cslogin_iban, cslogin_contract)}));
     }
     void cleanupTestCase() { zvtest::ConnectorsPeerRun::leaveNetwork(); }
     void init()
@@ -242,7 +254,8 @@ private slots:
         zvtest::CSTestBank& connector = connect(false, id);
         QVariantMap error;
         QCOMPARE(connector.isUserIDValid(id, &error), valid);
-        QCOMPARE(error.value(QStringLiteral("type")).toString(), valid ? QString() : QStringLiteral("ZVNMisFormedLoginErrorCS"));
+        QCOMPARE(error.value(QStringLiteral("type")).toString(),
+                 valid ? QString() : QStringLiteral("ZVNMisFormedLoginErrorCS"));
         if (valid)
             return;
         connector.authRequest();
@@ -262,19 +275,23 @@ private slots:
         QTest::addColumn<bool>("picture");
         QTest::addColumn<QString>("collectionIndex");
         QTest::newRow("one token, text challenge")
-            << cslogin_json(R"({"tokens": [["4", "tan", "Karte 4711"]], "challenge": "Code <b>81 12</b>"})") << false
-            << -1 << "4" << false << "";
+            << cslogin_json(R"({"tokens": [["4", "tan", "Karte 4711"]], "challenge": "Code <b>81 12</b>"})")
+            << false << -1 << "4" << false << "";
         QTest::newRow("three tokens, the third chosen, picture")
-            << cslogin_json(R"({"tokens": [["1", "tan", "Karte A"], ["2", "tan", "Karte B"], ["7", "securesign", "Telefon"]]})")
+            << cslogin_json(
+                   R"({"tokens": [["1", "tan", "Karte A"], ["2", "tan", "Karte B"], ["7", "securesign", "Telefon"]]})")
             << false << 2 << "7" << true << "";
         QTest::newRow("picture, download only")
-            << cslogin_json(R"({"tokens": [["3", "securesign", "Telefon"]]})") << true << -1 << "3" << true << "";
+            << cslogin_json(R"({"tokens": [["3", "securesign", "Telefon"]]})") << true << -1 << "3" << true
+            << "";
         QTest::newRow("several collections, the contract's chosen")
-            << cslogin_json(R"({"collections": [["1", "Privat", "Kollektiv 1200-11"], ["5", "", "Firma 4711-22 AG"],
+            << cslogin_json(
+                   R"({"collections": [["1", "Privat", "Kollektiv 1200-11"], ["5", "", "Firma 4711-22 AG"],
                                                 ["6", "Zweite", "Firma 4711-22 Filiale"]]})")
             << true << -1 << "1" << false << "5";
         QTest::newRow("several collections, statements")
-            << cslogin_json(R"({"collections": [["5", "", "Firma 4711-22 AG"], ["6", "Zweite", "Kollektiv 1200-11"]]})")
+            << cslogin_json(
+                   R"({"collections": [["5", "", "Firma 4711-22 AG"], ["6", "Zweite", "Kollektiv 1200-11"]]})")
             << false << -1 << "1" << false << "5";
     }
     void wholeLogins()
@@ -292,15 +309,17 @@ private slots:
         cslogin_Bank& connector = connect(downloadOnly);
         connector.authRequest();
         if (chooseToken >= 0) {
-            QVERIFY2(waitFor([&] { return sheet_.called(QStringLiteral("raiseCSTokenChoiceSheetWithTokens")); }),
-                     qPrintable(sheet_.calls.join(" | ")));
+            QVERIFY2(
+                waitFor([&] { return sheet_.called(QStringLiteral("raiseCSTokenChoiceSheetWithTokens")); }),
+                qPrintable(sheet_.calls.join(" | ")));
             QCOMPARE(sheet_.csTokens.size(), 3);
             QCOMPARE(loginSteps(), QStringList{QStringLiteral("DxiLogin")});
             connector.tokenSelectionRequest(sheet_.csTokens.at(chooseToken).toMap());
         }
         QVERIFY2(waitFor([&] { return sheet_.challengePanes() > 0; }), qPrintable(sheet_.calls.join(" | ")));
         QVERIFY(sheet_.failures.isEmpty());
-        QCOMPARE(fieldOf(requestsTo(zvtest::CSTestBank::loginPath()).value(1), QStringLiteral("TokenIndex")), tokenIndex);
+        QCOMPARE(fieldOf(requestsTo(zvtest::CSTestBank::loginPath()).value(1), QStringLiteral("TokenIndex")),
+                 tokenIndex);
         if (picture) {
             QVERIFY(sheet_.called(QStringLiteral("goPaneSecureQRCodeWithImage")));
             QCOMPARE(sheet_.qrImage.convertToFormat(QImage::Format_RGB32), image);
@@ -314,8 +333,9 @@ private slots:
 
         connector.setSecure(QStringLiteral("123456"));
         connector.login();
-        const QString eDocumentsStart = QStringLiteral("updateGetBalancesInProgressWithMessage:") +
-                                        localizedMiscString(QStringLiteral("getEDocumentsListInProgressMessage"));
+        const QString eDocumentsStart =
+            QStringLiteral("updateGetBalancesInProgressWithMessage:") +
+            localizedMiscString(QStringLiteral("getEDocumentsListInProgressMessage"));
         if (downloadOnly) {
             // The e-documents first, before any statement.
             QVERIFY2(waitFor([&] { return sheet_.calls.contains(eDocumentsStart); }),
@@ -333,7 +353,8 @@ private slots:
             expectedSteps << QStringLiteral("DxiLoginContractCollectionSelection");
         QCOMPARE(loginSteps(), expectedSteps);
         if (!collectionIndex.isEmpty()) {
-            QCOMPARE(fieldOf(requestsTo(zvtest::CSTestBank::loginPath()).last(), QStringLiteral("ContractCollectionIndex")),
+            QCOMPARE(fieldOf(requestsTo(zvtest::CSTestBank::loginPath()).last(),
+                             QStringLiteral("ContractCollectionIndex")),
                      collectionIndex);
             QCOMPARE(connector.currentLoginContract(), cslogin_contract);
         } else {
@@ -354,63 +375,73 @@ private slots:
         QTest::addColumn<bool>("logout");
         const QString loginFailed = localizedMiscString(QStringLiteral("loginFailed"));
         const QString unavailable = ZVNHttpStatusTexts::localizedStringForStatusCode(503);
-        const char* collections = R"([["1", "Privat", "Kollektiv 1200-11"], ["5", "Firma", "Firma 4711-22 AG"]])";
+        const char* collections =
+            R"([["1", "Privat", "Kollektiv 1200-11"], ["5", "Firma", "Firma 4711-22 AG"]])";
         auto withCollections = [&](const char* json) {
             QJsonObject object = cslogin_json(json);
             object.insert(QStringLiteral("collections"), QJsonDocument::fromJson(collections).array());
             return object;
         };
-        QTest::newRow("DxiLogin refused with text")
-            << cslogin_json(R"({"password": "other"})") << "123456" << "auth:ZVNLogin1Error|Login refused" << false;
+        QTest::newRow("DxiLogin refused with text") << cslogin_json(R"({"password": "other"})") << "123456"
+                                                    << "auth:ZVNLogin1Error|Login refused" << false;
         QTest::newRow("DxiLogin refused without text")
             << cslogin_json(R"({"password": "other", "loginRefusal": null})") << "123456"
             << "auth:ZVNLogin1Error|<none>" << false;
-        QTest::newRow("DxiLogin unreadable")
-            << cslogin_json(R"({"garbageOn": "DxiLogin"})") << "123456" << "auth:ZVNFetchingTokensError|<none>" << false;
-        QTest::newRow("DxiLogin answered 503")
-            << cslogin_json(R"({"statusOn": "DxiLogin"})") << "123456"
-            << "auth:ZVNLogin2ErrorWithMessage|" + unavailable << false;
+        QTest::newRow("DxiLogin unreadable") << cslogin_json(R"({"garbageOn": "DxiLogin"})") << "123456"
+                                             << "auth:ZVNFetchingTokensError|<none>" << false;
+        QTest::newRow("DxiLogin answered 503") << cslogin_json(R"({"statusOn": "DxiLogin"})") << "123456"
+                                               << "auth:ZVNLogin2ErrorWithMessage|" + unavailable << false;
         QTest::newRow("no token") << cslogin_json(R"({"tokens": []})") << "123456"
                                   << "auth:ZVNFetchingTokensError|<none>" << true;
         QTest::newRow("token refused with text")
-            << cslogin_json(R"({"tokenCode": "8", "tokenDescription": "Token <gesperrt> & ungültig"})") << "123456"
+            << cslogin_json(R"({"tokenCode": "8", "tokenDescription": "Token <gesperrt> & ungültig"})")
+            << "123456"
             << "auth:ZVNFetchingTokensError2|Token <gesperrt> & ungültig" << true;
-        QTest::newRow("token refused without text")
-            << cslogin_json(R"({"tokenCode": "8"})") << "123456" << "auth:ZVNFetchingTokensError|<none>" << true;
+        QTest::newRow("token refused without text") << cslogin_json(R"({"tokenCode": "8"})") << "123456"
+                                                    << "auth:ZVNFetchingTokensError|<none>" << true;
         QTest::newRow("token answer unreadable")
             << cslogin_json(R"({"garbageOn": "DxiLoginTokenSelection"})") << "123456"
             << "auth:ZVNFetchingTokensError|<none>" << true;
         QTest::newRow("token answer empty")
             << cslogin_json(R"({"emptyOn": "DxiLoginTokenSelection"})") << "123456"
-            << "auth:ZVNFetchingTokensError2|" + ZVNHttpStatusTexts::localizedStringForStatusCode(200) << true;
-        QTest::newRow("picture not Base64")
-            << cslogin_json(R"({"tokens": [["1", "securesign", "Telefon"]], "challengeImage": "%%%not*an*image"})")
-            << "123456" << "auth:ZVNFetchingTokensError|<none>" << true;
-        QTest::newRow("challenge refused with text")
-            << cslogin_json("{}") << "654321" << "login:ZVNLogin2ErrorWithMessage|Wrong code" << true;
-        QTest::newRow("challenge refused without text")
-            << cslogin_json(R"({"secretRefusal": null})") << "654321" << "login:ZVNLogin2ErrorWithMessage|" + loginFailed
+            << "auth:ZVNFetchingTokensError2|" + ZVNHttpStatusTexts::localizedStringForStatusCode(200)
             << true;
+        QTest::newRow("picture not Base64")
+            << cslogin_json(
+                   R"({"tokens": [["1", "securesign", "Telefon"]], "challengeImage": "%%%not*an*image"})")
+            << "123456"
+            << "auth:ZVNFetchingTokensError|<none>" << true;
+        QTest::newRow("challenge refused with text") << cslogin_json("{}") << "654321"
+                                                     << "login:ZVNLogin2ErrorWithMessage|Wrong code" << true;
+        QTest::newRow("challenge refused without text")
+            << cslogin_json(R"({"secretRefusal": null})") << "654321"
+            << "login:ZVNLogin2ErrorWithMessage|" + loginFailed << true;
         QTest::newRow("challenge answer unreadable")
             << cslogin_json(R"({"garbageOn": "DxiLoginChallenge"})") << "123456"
-            << "login:ZVNFileDownloadError|" + localizedMiscString(QStringLiteral("errorReadingData")) << true;
-        QTest::newRow("challenge answered 503")
-            << cslogin_json(R"({"statusOn": "DxiLoginChallenge"})") << "123456" << "login:ZVNLogin1Error|" + unavailable
+            << "login:ZVNFileDownloadError|" + localizedMiscString(QStringLiteral("errorReadingData"))
             << true;
+        QTest::newRow("challenge answered 503")
+            << cslogin_json(R"({"statusOn": "DxiLoginChallenge"})") << "123456"
+            << "login:ZVNLogin1Error|" + unavailable << true;
         QTest::newRow("ResultCode 4 with text")
-            << cslogin_json(R"({"challengeCode": "4", "challengeDescription": "Vertrag gesperrt"})") << "123456"
+            << cslogin_json(R"({"challengeCode": "4", "challengeDescription": "Vertrag gesperrt"})")
+            << "123456"
             << "login:ZVNLogin2ErrorWithMessage|Vertrag gesperrt" << true;
         QTest::newRow("ResultCode 4 without text")
-            << cslogin_json(R"({"challengeCode": "4"})") << "123456" << "login:ZVNLogin2ErrorWithMessage|" + loginFailed
-            << true;
+            << cslogin_json(R"({"challengeCode": "4"})") << "123456"
+            << "login:ZVNLogin2ErrorWithMessage|" + loginFailed << true;
         QTest::newRow("no collection for the contract")
-            << cslogin_json(R"({"collections": [["1", "Privat", "Kollektiv 1200-11"], ["2", "", "Firma 4711-23"]]})")
-            << "123456" << "login:ZVNLogin2ErrorWithMessage|" + loginFailed << true;
+            << cslogin_json(
+                   R"({"collections": [["1", "Privat", "Kollektiv 1200-11"], ["2", "", "Firma 4711-23"]]})")
+            << "123456"
+            << "login:ZVNLogin2ErrorWithMessage|" + loginFailed << true;
         QTest::newRow("collection refused with text")
-            << withCollections(R"({"collectionCode": "8", "collectionDescription": "Kollektiv gesperrt"})") << "123456"
+            << withCollections(R"({"collectionCode": "8", "collectionDescription": "Kollektiv gesperrt"})")
+            << "123456"
             << "login:ZVNLogin2ErrorWithMessage|Kollektiv gesperrt" << true;
         QTest::newRow("collection refused without text")
-            << withCollections(R"({"collectionCode": "8"})") << "123456" << "login:ZVNLogin2Error|<none>" << true;
+            << withCollections(R"({"collectionCode": "8"})") << "123456"
+            << "login:ZVNLogin2Error|<none>" << true;
         QTest::newRow("collection answer unreadable")
             << withCollections(R"({"garbageOn": "DxiLoginContractCollectionSelection"})") << "123456"
             << "login:ZVNLogin2Error|<none>" << true;
@@ -434,11 +465,14 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("logout");
-        QTest::newRow("DxiLogin") << "DxiLogin" << "auth:ZVNLogin2ErrorWithMessage" << false;
-        QTest::newRow("token") << "DxiLoginTokenSelection" << "auth:ZVNFetchingTokensError2" << true;
-        QTest::newRow("challenge") << "DxiLoginChallenge" << "login:ZVNLogin1Error" << true;
-        QTest::newRow("collection") << "DxiLoginContractCollectionSelection" << "login:ZVNLogin2ErrorWithMessage"
-                                    << true;
+        QTest::newRow("DxiLogin") << "DxiLogin"
+                                  << "auth:ZVNLogin2ErrorWithMessage" << false;
+        QTest::newRow("token") << "DxiLoginTokenSelection"
+                               << "auth:ZVNFetchingTokensError2" << true;
+        QTest::newRow("challenge") << "DxiLoginChallenge"
+                                   << "login:ZVNLogin1Error" << true;
+        QTest::newRow("collection") << "DxiLoginContractCollectionSelection"
+                                    << "login:ZVNLogin2ErrorWithMessage" << true;
     }
     void aSilentBankAtEachStep()
     {
@@ -473,7 +507,8 @@ private slots:
         QCOMPARE(sheet_.failures.size(), 1);
         const QStringList parts = sheet_.failures.first().split(QLatin1Char('|'));
         QCOMPARE(parts.first(), failure);
-        QVERIFY2(parts.value(1) != QLatin1String("<none>") && !parts.value(1).isEmpty(), qPrintable(parts.value(1)));
+        QVERIFY2(parts.value(1) != QLatin1String("<none>") && !parts.value(1).isEmpty(),
+                 qPrintable(parts.value(1)));
         QCOMPARE(loginSteps().last(), step);
         finishFailure(logout);
         // The silent answer comes after all: nothing more is sent or shown.
@@ -510,8 +545,10 @@ private slots:
     {
         QTest::addColumn<QString>("contract");
         QTest::addColumn<QString>("index");
-        QTest::newRow("part of a longer value") << "4711-22" << "5";
-        QTest::newRow("whole value") << "Kollektiv 1200-11" << "1";
+        QTest::newRow("part of a longer value") << "4711-22"
+                                                << "5";
+        QTest::newRow("whole value") << "Kollektiv 1200-11"
+                                     << "1";
         QTest::newRow("no value holds it") << "4711-23" << QString();
         QTest::newRow("absent contract") << QString() << QString();
         QTest::newRow("empty contract") << "" << QString();
@@ -541,7 +578,8 @@ private:
         if (sheet_.failures.isEmpty()) {
             connector.setSecure(secret);
             connector.login();
-            QVERIFY2(waitFor([&] { return !sheet_.failures.isEmpty(); }), qPrintable(sheet_.calls.join(" | ")));
+            QVERIFY2(waitFor([&] { return !sheet_.failures.isEmpty(); }),
+                     qPrintable(sheet_.calls.join(" | ")));
         }
     }
     // After the failure: the logout when the bank had accepted the password, nothing further at the

@@ -102,7 +102,8 @@ void ZVNConnectorCS::dealTokenRequestResponse(const HttpResponse& response)
     }
     if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
         sheet->handleAuthRequestFailureWithInfo(
-            {{QStringLiteral("type"), QStringLiteral("csTokenMustBeChosen")}, {QStringLiteral("tokens"), tokens}});
+            {{QStringLiteral("type"), QStringLiteral("csTokenMustBeChosen")},
+             {QStringLiteral("tokens"), tokens}});
 }
 
 // --- DxiLoginTokenSelection --------------------------------------------------------------------------------
@@ -111,7 +112,8 @@ void ZVNConnectorCS::tokenSelectionRequest(const QVariantMap& token)
 {
     setChosenToken(token);
     sendCSRequest(loginBaseString(), xmlDataTokenSelection(token.value(QStringLiteral("index")).toString()),
-                  QStringLiteral("DxiLoginTokenSelection"), &ZVNConnectorCS::dealTokenSelectionRequestResponse);
+                  QStringLiteral("DxiLoginTokenSelection"),
+                  &ZVNConnectorCS::dealTokenSelectionRequestResponse);
 }
 
 void ZVNConnectorCS::dealTokenSelectionRequestResponse(const HttpResponse& response)
@@ -129,8 +131,9 @@ void ZVNConnectorCS::dealTokenSelectionRequestResponse(const HttpResponse& respo
     }
     if (parser.resultCode() != QLatin1String("2")) {
         const QString description = parser.resultDescription();
-        failAuthStep(description.isEmpty() ? cslogin_info(QStringLiteral("ZVNFetchingTokensError"))
-                                           : cslogin_info(QStringLiteral("ZVNFetchingTokensError2"), description));
+        failAuthStep(description.isEmpty()
+                         ? cslogin_info(QStringLiteral("ZVNFetchingTokensError"))
+                         : cslogin_info(QStringLiteral("ZVNFetchingTokensError2"), description));
         return;
     }
     ZVNConnectorSheet* sheet = connectorDelegatesManager();
@@ -168,7 +171,8 @@ void ZVNConnectorCS::dealLoginRequestResponse(const HttpResponse& response)
 {
     const QString failure = exchangeFailureText(response);
     if (!failure.isNull()) {
-        failLoginStep(cslogin_info(QStringLiteral("ZVNLogin1Error"), failure.isEmpty() ? QString() : failure));
+        failLoginStep(
+            cslogin_info(QStringLiteral("ZVNLogin1Error"), failure.isEmpty() ? QString() : failure));
         return;
     }
     ZVNXMLParserCS parser(response.body);
@@ -230,7 +234,8 @@ void ZVNConnectorCS::dealContractCollectionSelectionRequestResponse(const HttpRe
 {
     const QString failure = exchangeFailureText(response);
     if (!failure.isNull()) {
-        failLoginStep(cslogin_info(QStringLiteral("ZVNLogin2ErrorWithMessage"), failure.isEmpty() ? QString() : failure));
+        failLoginStep(cslogin_info(QStringLiteral("ZVNLogin2ErrorWithMessage"),
+                                   failure.isEmpty() ? QString() : failure));
         return;
     }
     ZVNXMLParserCS parser(response.body);
@@ -240,8 +245,9 @@ void ZVNConnectorCS::dealContractCollectionSelectionRequestResponse(const HttpRe
     }
     if (parser.resultCode() != QLatin1String("0")) {
         const QString description = parser.resultDescription();
-        failLoginStep(description.isEmpty() ? cslogin_info(QStringLiteral("ZVNLogin2Error"))
-                                            : cslogin_info(QStringLiteral("ZVNLogin2ErrorWithMessage"), description));
+        failLoginStep(description.isEmpty()
+                          ? cslogin_info(QStringLiteral("ZVNLogin2Error"))
+                          : cslogin_info(QStringLiteral("ZVNLogin2ErrorWithMessage"), description));
         return;
     }
     bankLoginOpen_ = false;
