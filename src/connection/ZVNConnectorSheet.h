@@ -46,6 +46,11 @@ public:
 
     // --- Second factor
     virtual void raiseTokenChoiceSheetWithTokens(const QVariantList& tokens) = 0;
+    // The choice among the login tokens a Credit Suisse user holds (records {"index", "type", "value"}): a
+    // pop-up of their "value" texts with the binder's last choice preselected; the chosen text becomes the
+    // binder's last choice and its record goes to the connector's tokenSelectionRequest(). No token, or
+    // none with the chosen text, is the "ZVNFetchingTokensError" failure of the login.
+    virtual void raiseCSTokenChoiceSheetWithTokens(const QVariantList& tokens) = 0;
     virtual void goPaneSecureWithChallenge(const QString& challenge) = 0;
     virtual void goPaneSecureWithChallengeLastLogin(const QString& challenge, const QString& lastLogin) = 0;
     virtual void goPaneSecureWithChallengeForAuthType(const QString& challenge, qint64 kind) = 0;

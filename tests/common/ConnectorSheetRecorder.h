@@ -24,6 +24,7 @@ public:
     QSet<QString> lastSuccess, lastFailure;
     ZVNOrdersListSource* orders = nullptr;
     QString typedSecure;
+    QVariantList csTokens; // the tokens of the last Credit Suisse token choice
     bool balancesOnly = false;
 
     bool called(const QString& name) const
@@ -85,6 +86,12 @@ public:
     void raiseTokenChoiceSheetWithTokens(const QVariantList& tokens) override
     {
         note(QStringLiteral("raiseTokenChoiceSheetWithTokens"), QString::number(tokens.size()));
+    }
+    // Recorded with the number of tokens; the tokens are kept for the test to choose from.
+    void raiseCSTokenChoiceSheetWithTokens(const QVariantList& tokens) override
+    {
+        csTokens = tokens;
+        note(QStringLiteral("raiseCSTokenChoiceSheetWithTokens"), QString::number(tokens.size()));
     }
     void goPaneSecureWithChallenge(const QString& challenge) override
     {

@@ -780,6 +780,11 @@ void ZVNConnectorDelegatesManager::raiseTokenChoiceSheetWithTokens(const QVarian
     secondFactor_->raiseTokenChoiceSheetWithTokens(tokens);
 }
 
+void ZVNConnectorDelegatesManager::raiseCSTokenChoiceSheetWithTokens(const QVariantList& tokens)
+{
+    secondFactor_->raiseCSTokenChoiceSheetWithTokens(tokens);
+}
+
 void ZVNConnectorDelegatesManager::goPaneSecureWithChallenge(const QString& challenge)
 {
     secondFactor_->goPaneSecureWithChallenge(challenge);

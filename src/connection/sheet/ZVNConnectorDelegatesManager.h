@@ -240,6 +240,7 @@ public:
     void handleLoginRequestFailureWithInfo(const QVariantMap& info) override;
     void checkDongleAndDisplayMessage(const QString& text) override;
     void raiseTokenChoiceSheetWithTokens(const QVariantList& tokens) override;
+    void raiseCSTokenChoiceSheetWithTokens(const QVariantList& tokens) override;
     void goPaneSecureWithChallenge(const QString& challenge) override;
     void goPaneSecureWithChallengeLastLogin(const QString& challenge, const QString& lastLogin) override;
     void goPaneSecureWithChallengeForAuthType(const QString& challenge, qint64 kind) override;

@@ -537,7 +537,7 @@ void ZVNSheetLogin::handleAuthRequestFailureWithInfo(const QVariantMap& info)
 {
     course_.hop([this, info] {
         if (info.value(QStringLiteral("type")).toString() == QLatin1String("csTokenMustBeChosen")) {
-            sheet_.raiseTokenChoiceSheetWithTokens(info.value(QStringLiteral("tokens")).toList());
+            sheet_.raiseCSTokenChoiceSheetWithTokens(info.value(QStringLiteral("tokens")).toList());
             return;
         }
         if (course_.connector())
@@ -551,7 +551,7 @@ void ZVNSheetLogin::handleLoginRequestFailureWithInfo(const QVariantMap& info)
 {
     course_.hop([this, info] {
         if (info.value(QStringLiteral("type")).toString() == QLatin1String("csTokenMustBeChosen")) {
-            sheet_.raiseTokenChoiceSheetWithTokens(info.value(QStringLiteral("tokens")).toList());
+            sheet_.raiseCSTokenChoiceSheetWithTokens(info.value(QStringLiteral("tokens")).toList());
             return;
         }
         sheet_.displayMessageForInfo(info);

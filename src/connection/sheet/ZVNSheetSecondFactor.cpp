@@ -1,5 +1,7 @@
 #include "connection/sheet/ZVNSheetSecondFactor.h"
 
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocPrefs.h"
 #include "connection/ZVNChallengeImage.h"
 #include "connection/ZVNConnector.h"
 #include "connection/sheet/ZVNConnectionSheetView.h"
@@ -10,6 +12,7 @@
 #include "paymentfiles/ZVNOrdersListSource.h"
 
 #include <QImage>
+#include <algorithm>
 
 namespace {
 
@@ -363,6 +366,46 @@ void ZVNSheetSecondFactor::raiseTokenChoiceSheetWithTokens(const QVariantList& t
                 option.value(QStringLiteral("AuthOptionMethod")).toString());
         else
             goPaneSecureWithChallengeForAuthType(option.value(QStringLiteral("challenge")).toString(), type);
+    });
+}
+
+void ZVNSheetSecondFactor::raiseCSTokenChoiceSheetWithTokens(const QVariantList& tokens)
+{
+    course_.hop([this, tokens] {
+        course_.animate(QStringLiteral("paneLoginAndPasswordProgress"), false);
+        course_.enable(QStringLiteral("paneLoginAndPasswordOKButton"), true);
+        const QVariantMap noToken{{QStringLiteral("type"), QStringLiteral("ZVNFetchingTokensError")}};
+        if (tokens.isEmpty() || !course_.view()) {
+            login_.handleAuthRequestFailureWithInfo(noToken);
+            return;
+        }
+        QStringList values;
+        for (const QVariant& token : tokens)
+            values.append(token.toMap().value(QStringLiteral("value")).toString());
+        ZVNDocPrefs* prefs = sheet_.data() ? sheet_.data()->docPrefs().get() : nullptr;
+        const QString remembered = prefs ? prefs->chosenCSToken() : QString();
+        const int selected = remembered.isNull() ? 0 : std::max(0, int(values.indexOf(remembered)));
+        const quint64 number = course_.number();
+        course_.view()->showChoiceSheet(values, selected, [this, tokens, values, number, noToken](int index) {
+            if (number != course_.number() || !course_.connector())
+                return;
+            if (index < 0) {
+                // Cancelled: back to a fresh login pane; a connector whose bank already opened a login
+                // ends it there.
+                login_.goPaneLoginAndPasswordNoThread();
+                return;
+            }
+            const QString chosen = values.value(index);
+            if (ZVNDocPrefs* chosenPrefs = sheet_.data() ? sheet_.data()->docPrefs().get() : nullptr)
+                chosenPrefs->setChosenCSToken(chosen);
+            for (const QVariant& token : tokens) {
+                if (token.toMap().value(QStringLiteral("value")).toString() == chosen) {
+                    course_.connector()->tokenSelectionRequest(token.toMap());
+                    return;
+                }
+            }
+            login_.handleAuthRequestFailureWithInfo(noToken);
+        });
     });
 }
 

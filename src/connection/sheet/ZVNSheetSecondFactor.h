@@ -41,6 +41,7 @@ public:
     void cancelPaneSecureAuthentificationApp();
     void okPaneTokenChoice();
     void raiseTokenChoiceSheetWithTokens(const QVariantList& tokens);
+    void raiseCSTokenChoiceSheetWithTokens(const QVariantList& tokens);
     void requestNewSMS();
     void goPaneSecureMobileIdWithMessage(const QString& text);
     void goPaneSecureAuthentificationApp();

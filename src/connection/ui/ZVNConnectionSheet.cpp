@@ -371,8 +371,12 @@ void ZVNConnectionSheet::buildPages(QWidget* ordersList)
     for (const CodePane& code : codePanes) {
         auto* body = new QWidget;
         auto* layout = new QVBoxLayout(body);
-        if (code.message)
-            layout->addWidget(label(QLatin1String(code.message)));
+        if (code.message) {
+            // The bank's challenge text is shown as it stands, never read as markup.
+            auto* message = label(QLatin1String(code.message));
+            message->setTextFormat(Qt::PlainText);
+            layout->addWidget(message);
+        }
         if (*code.pane == Panes::secureQrCode)
             layout->addWidget(named(new ZVNQRCodeView, QStringLiteral("qrCodeView")), 1);
         auto* codeRow = new QFormLayout;

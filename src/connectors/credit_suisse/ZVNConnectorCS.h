@@ -207,6 +207,17 @@ private:
     quint64 logoffObservation_ = 0;
 
     // Login and contract choice
+    // Ends the login the bank opened, if any, then hands the failure to the sheet (which shows it and goes
+    // back to the login pane).
+    void failAuthStep(const QVariantMap& info);
+    void failLoginStep(const QVariantMap& info);
+    // The bank's logout for a login it accepted (DxiLogin answered "1") that went no further; once.
+    void endBankLoginAfterFailure();
+    // The sheet is back on its login pane (a failure, a cancelled token choice or challenge): a login the
+    // bank opened is ended by its logout.
+    void logoffIfNeededAfterGoingPaneLoginAndPassword() override;
+    // The bank accepted the id and password and the login has not ended yet.
+    bool bankLoginOpen_ = false;
 
     // Statements, upload and logoff
     // "yyyyMMdd-<server name>", or the server's name alone when the entry has no full date; a plain name.
