@@ -284,6 +284,26 @@ private slots:
         QTRY_VERIFY(!connector.hasUrlSession());
     }
 
+    // The forms as the bank reads them: hidden values holding "&", "=", "%", "+", blanks and umlauts come
+    // back as they stood, and stay one field each.
+    void hiddenValuesTravelAsTheyStand()
+    {
+        zvtest::UBSTestBank& connector = connect();
+        const QString token = QString::fromUtf8("a&step=2 %41+ü");
+        const QString session = QStringLiteral("s=1&response1=99");
+        QVERIFY(peer_.setRoutes(routes(QJsonObject{{"token", token}, {"session", session}})));
+        QVERIFY2(reachChallenge(connector), qPrintable(sheet_.calls.join(" | ")));
+        answerChallenge(connector, zvtest::UBSTestBank::challengeAnswer());
+        QVERIFY2(QTest::qWaitFor([&] { return logoffs().size() == 1; }, 8000),
+                 qPrintable(sheet_.calls.join(" | ")));
+        QCOMPARE(requestsTo(ubslogin_login1Path).first().formFields().size(), 3);
+        QCOMPARE(fieldOf(requestsTo(ubslogin_login1Path).first(), QStringLiteral("token")), token);
+        const auto answer = requestsTo(zvtest::UBSTestBank::ofxPath()).first().formFields();
+        QCOMPARE(answer.size(), 5);
+        QCOMPARE(answer.first(), qMakePair(QStringLiteral("session"), session));
+        QVERIFY(sheet_.alerts.isEmpty());
+    }
+
     // After the login: balances first when the sheet wants them (no upload, no logoff yet), else the upload,
     // else the logoff. A download-only connection shows its result pane as soon as the last answer is in.
     void whatFollowsTheLogin_data()
@@ -349,11 +369,11 @@ private slots:
                    R"({"screens": {"auth": {"noHidden": true, "errorCode": ["7", "Wartung <heute> & morgen"]}}})")
             << false << false << "Wartung <heute> & morgen" << QStringList{first};
         QTest::newRow("first screen's target on another host")
-            << ubslogin_json(
-                   R"({"screens": {"auth": {"target": "https://login.ubs-service.invalid/ofx/login1"}}})")
+            << ubslogin_json("{\"screens\": {\"auth\": {\"target\": "
+                             "\"https://login.ubs-service.invalid/ofx/login1\"}}}")
             << false << false << unknown << QStringList{first};
         QTest::newRow("first screen's target over http")
-            << ubslogin_json(R"({"screens": {"auth": {"target": "http://{host}/ofx/login1"}}})") << false
+            << ubslogin_json("{\"screens\": {\"auth\": {\"target\": \"http://{host}/ofx/login1\"}}}") << false
             << false << unknown << QStringList{first};
         QTest::newRow("error code in the challenge screen")
             << ubslogin_json(R"({"screens": {"login1": {"errorCode": ["55", "Vertrag gesperrt"]}}})") << false
@@ -367,12 +387,12 @@ private slots:
             << ubslogin_json(R"({"screens": {"login1": {"target": null}}})") << false << false << unknown
             << toChallenge;
         QTest::newRow("challenge screen's target on another host")
-            << ubslogin_json(
-                   R"({"screens": {"login1": {"target": "https://login.ubs-service.invalid/ofx/session"}}})")
+            << ubslogin_json("{\"screens\": {\"login1\": {\"target\": "
+                             "\"https://login.ubs-service.invalid/ofx/session\"}}}")
             << false << false << unknown << toChallenge;
         QTest::newRow("challenge screen's target over http")
-            << ubslogin_json(R"({"screens": {"login1": {"target": "http://{host}/ofx/session"}}})") << false
-            << false << unknown << toChallenge;
+            << ubslogin_json("{\"screens\": {\"login1\": {\"target\": \"http://{host}/ofx/session\"}}}")
+            << false << false << unknown << toChallenge;
         QTest::newRow("wrong answer")
             << ubslogin_json(R"({"answer": "87654321"})") << true << false << "Wrong answer" << toAnswer;
         QTest::newRow("error code in the last answer, download-only")
@@ -573,13 +593,15 @@ private slots:
         for (const QString& pair : {QStringLiteral("response1=93"), QStringLiteral("response4=64")})
             QVERIFY2(!logged.contains(pair), qPrintable(pair));
 
-        // A bank that names the contract number in its refusal.
+        // A bank that names the contract number in its first answer, before any form carried it, on a
+        // connection of its own.
         sheet_.calls.clear();
         QVERIFY(peer_.setRoutes(routes(QJsonObject{
             {"screens",
-             QJsonObject{{"login1",
-                          QJsonObject{{"errorCode", QJsonArray{"101", "Vertrag 12345678 unbekannt"}}}}}}})));
-        connector.authRequest();
+             QJsonObject{
+                 {"auth", QJsonObject{{"noHidden", true},
+                                      {"errorCode", QJsonArray{"101", "Vertrag 12345678 unbekannt"}}}}}}})));
+        connect().authRequest();
         QVERIFY(waitForCall(QStringLiteral("goPaneLoginAndPassword")));
         QTRY_COMPARE(sheet_.alerts.size(), 1);
         QString shown = sheet_.calls.join(QLatin1Char('\n'));

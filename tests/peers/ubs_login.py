@@ -22,6 +22,8 @@ Settings, as keys of the route (all optional):
     challenge       the three challenge values (["11", "22", "33"])
     answer          the accepted answer, response1..4 two characters each, the last ones possibly shorter
                     or empty ("12345678"); a wrong one gives error code 103, a missing field 104
+    token, session  the values of the hidden fields "token" (first screen) and "session" (challenge screen);
+                    random hex when not given. The next step must send them back as they stand
     ofxHandler      the handler of the session's other OFX requests ("ubs_login:unanswered" holds them
                     "holdSeconds" (3) before a 503: the step after the login stays under way)
     screens         changes to one step's answer, by step ("auth", "login1", "session"), each an object:
@@ -93,14 +95,14 @@ def _has_session_cookie(request, state):
 
 
 def auth(request, state):
-    token = secrets.token_hex(6)
+    token = request["route"].get("token") or secrets.token_hex(6)
     cookie = "S" + secrets.token_hex(10)
     with _LOCK:
         state["token"] = token
         state["cookie"] = cookie
         state.pop("session", None)
     return _screen(request, "auth",
-                   [{"type": "hidden", "name": "step", "value": "contract"},
+                   [{"type": "hidden", "name": "step", "value": "1"},
                     {"type": "hidden", "name": "token", "value": token}],
                    target="https://%s/ofx/login1" % _host(request), name="AuthContract",
                    cookies=["%s=%s; Path=/; Secure; HttpOnly" % (COOKIE, cookie)])
@@ -116,7 +118,7 @@ def login1(request, state):
     if form.get("isiwebuserid") != route.get("contract", "12345678"):
         return _error(request, "login1", "101", "Contract number unknown")
     c1, c2, c3 = route.get("challenge", ["11", "22", "33"])
-    session = secrets.token_hex(8)
+    session = route.get("session") or secrets.token_hex(8)
     with _LOCK:
         state["session"] = session
     return _screen(request, "login1",
