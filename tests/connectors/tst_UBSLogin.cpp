@@ -39,20 +39,6 @@ public:
     bool wantsUpload = false;
     bool wantsAccountsBalances() const override { return wantsBalances; }
     bool wantsPaymentsDataUpload() const override { return wantsUpload; }
-    int count(const QString& name) const
-    {
-        int found = 0;
-        for (const QString& call : calls)
-            found += (call == name || call.startsWith(name + QLatin1Char(':'))) ? 1 : 0;
-        return found;
-    }
-    QString argumentOf(const QString& name) const
-    {
-        for (const QString& call : calls)
-            if (call.startsWith(name + QLatin1Char(':')))
-                return call.mid(name.size() + 1);
-        return QString();
-    }
 };
 
 QJsonObject ubslogin_json(const char* json)

@@ -311,13 +311,6 @@ void ZVNConnectorUBS::finishLogoff(quint64 round)
 
 void ZVNConnectorUBS::finalizeLogoff()
 {
-    deleteCookies();
-    ZVNConnector::finalizeLogoff();
-    if (!eDocumentsToParse().isEmpty()) {
-        if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
-            sheet->disablePaneBalanceResultOKButton();
-        finalizeEDocuments();
-    } else {
-        ZVNConnector::finalizeEDocuments();
-    }
+    // The cookies of the UBS domains go, the session ends, then what the connection fetched is filed.
+    finalizeLogoffAndEDocuments();
 }
