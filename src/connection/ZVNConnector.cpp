@@ -390,6 +390,19 @@ void ZVNConnector::finalizeLogoff()
     removePrivateTemporaryDirectory();
 }
 
+void ZVNConnector::finalizeLogoffAndEDocuments()
+{
+    deleteCookies();
+    ZVNConnector::finalizeLogoff();
+    if (!eDocumentsToParse_.isEmpty()) {
+        if (sheet_)
+            sheet_->disablePaneBalanceResultOKButton();
+        finalizeEDocuments();
+    } else {
+        ZVNConnector::finalizeEDocuments();
+    }
+}
+
 void ZVNConnector::flagExportedOnceAccount(const QString& account)
 {
     NotificationCenter::defaultCenter().post(

@@ -245,6 +245,11 @@ public:
     void finalizeUploadedOrders();
     // Ends the session: its exchanges are canceled and it goes with its cookies, whatever happened before.
     virtual void finalizeLogoff();
+    // The end of a logoff for the banks whose logoff also files what the connection fetched: the cookies of
+    // the bank's domains go, the session ends (the base finalizeLogoff()), then the e-documents still to be
+    // read go to the connector's own finalizeEDocuments() with the result pane's OK disabled until they
+    // are filed, or, when there are none, the base's end of e-documents runs.
+    void finalizeLogoffAndEDocuments();
     void flagExportedOnceAccount(const QString& account);
     void addAccountsForBankInterfaceMatchIfNeeded(const QStringList& accountsOnServer);
     void toMT940DowloadsSuccessesAndFailuresAddPath(const QString& path, bool isSuccess);

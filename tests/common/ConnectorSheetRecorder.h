@@ -27,6 +27,21 @@ public:
     QVariantList csTokens; // the tokens of the last Credit Suisse token choice
     bool balancesOnly = false;
 
+    // How many calls of that name were made, and the argument of the first one of them with an argument.
+    int count(const QString& name) const
+    {
+        int found = 0;
+        for (const QString& call : calls)
+            found += (call == name || call.startsWith(name + QLatin1Char(':'))) ? 1 : 0;
+        return found;
+    }
+    QString argumentOf(const QString& name) const
+    {
+        for (const QString& call : calls)
+            if (call.startsWith(name + QLatin1Char(':')))
+                return call.mid(name.size() + 1);
+        return QString();
+    }
     bool called(const QString& name) const
     {
         for (const QString& call : calls) {

@@ -45,20 +45,6 @@ public:
         lastLogin = last;
         calls << QStringLiteral("goPaneSecureWithChallengeLastLogin:") + challenge;
     }
-    int count(const QString& name) const
-    {
-        int found = 0;
-        for (const QString& call : calls)
-            found += (call == name || call.startsWith(name + QLatin1Char(':'))) ? 1 : 0;
-        return found;
-    }
-    QString argumentOf(const QString& name) const
-    {
-        for (const QString& call : calls)
-            if (call.startsWith(name + QLatin1Char(':')))
-                return call.mid(name.size() + 1);
-        return QString();
-    }
 };
 
 enum class pflogin_Method { Challenge, MobileID, App };

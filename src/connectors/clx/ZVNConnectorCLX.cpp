@@ -332,15 +332,7 @@ void ZVNConnectorCLX::finalizeLogoff(const HttpResponse& response)
     ++logoffRound_; // once per logoff: a late answer or the bound finds it done
     addUrlResponseToFileLogWithTitle(response, QStringLiteral("logout"));
     // The session's cookies of the bank go first; ending the session then drops it with its jar.
-    deleteCookies();
-    ZVNConnector::finalizeLogoff();
-    if (!eDocumentsToParse().isEmpty()) {
-        if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
-            sheet->disablePaneBalanceResultOKButton();
-        finalizeEDocuments();
-    } else {
-        ZVNConnector::finalizeEDocuments();
-    }
+    finalizeLogoffAndEDocuments();
 }
 
 QString ZVNConnectorCLX::messageForUnknownError(qint64 code)

@@ -184,6 +184,15 @@ private:
     // Login and session
     QString login2Target_;
     FormFields login2Hidden_;
+    // One logoff request per connection: set when it is sent (or when there was nothing to log off),
+    // cleared by the next authRequest(). Each logoff has its round, so that its answer or its bound ends
+    // the connection once.
+    bool logoffDone_ = false;
+    quint64 logoffRound_ = 0;
+    void postLoginForm(const QString& target, const FormFields& fields, const QString& title,
+                       void (ZVNConnectorUBS::*handler)(const HttpResponse&));
+    void failLoginStep(const QString& message);
+    void finishLogoff(quint64 round);
     // Account list, statements and e-documents
     std::unique_ptr<ZVNDatesForRequests2> datesForRequestsManager_;
     QVariantList availableUBSAccounts_;
