@@ -5,6 +5,7 @@
 #include "connectors/clx/ZVNConnectorCLXBanks.h"
 #include "connectors/finnova/ZVNConnectorFINNOVA.h"
 #include "connectors/postfinance/ZVNConnectorPF.h"
+#include "connectors/ubs/ZVNConnectorUBS.h"
 
 void registerBankConnectors()
 {
@@ -27,4 +28,6 @@ void registerBankConnectors()
         []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorKBTG>(); });
     ZVNConnectorDelegatesManager::registerConnectorFactory(
         QStringLiteral("ZVNConnectorPF"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorPF>(); });
+    ZVNConnectorDelegatesManager::registerConnectorFactory(
+        QStringLiteral("ZVNConnectorUBS"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorUBS>(); });
 }
