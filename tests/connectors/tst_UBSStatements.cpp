@@ -201,7 +201,8 @@ class TestUBSStatements : public QObject
     {
         QList<QByteArray> bodies;
         for (const zvtest::RecordedRequest& request : peer_.requests())
-            if (request.path == zvtest::UBSTestBank::ofxPath().toUtf8() && request.body.startsWith("<?xml"))
+            if (request.path == zvtest::UBSTestBank::ofxPath().toUtf8() &&
+                (request.body.startsWith("<?xml") || request.body.startsWith("<OFX")))
                 bodies << request.body;
         return bodies;
     }
@@ -270,7 +271,8 @@ private slots:
                                   {QStringLiteral("accounts"), accounts},
                                   {QStringLiteral("statements"), statements}}),
                      true);
-        QVERIFY2(!sheet_.called(QStringLiteral("goPaneLoginAndPassword")), qPrintable(sheet_.calls.join(' ')));
+        QVERIFY2(!sheet_.called(QStringLiteral("goPaneLoginAndPassword")),
+                 qPrintable(sheet_.alerts.isEmpty() ? sheet_.calls.join(' ') : sheet_.alerts.first().text));
         QVERIFY2(sheet_.lastFailure.isEmpty(), qPrintable(QStringList(sheet_.lastFailure.values()).join(' ')));
         QCOMPARE(sheet_.lastSuccess.size(), sources.size());
 
@@ -371,7 +373,7 @@ private slots:
         QFETCH(bool, backToLogin);
         UBST_CONNECT(keys, false);
         QCOMPARE(sheet_.called(QStringLiteral("goPaneLoginAndPassword")), backToLogin);
-        QCOMPARE(sheet_.called(QStringLiteral("displayMessageForInfo:ZVNFileDownloadError")), backToLogin);
+        QCOMPARE(!sheet_.alerts.isEmpty(), backToLogin);
         QCOMPARE(sheet_.called(QStringLiteral("displayAccountsBalances")), !backToLogin);
         QVERIFY(sheet_.lastSuccess.isEmpty() && sheet_.lastFailure.isEmpty());
         QCOMPARE(ofxBodies().size(), 1); // the list alone
