@@ -25,7 +25,6 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QTest>
 #include <atomic>
 #include <sys/stat.h>
@@ -446,7 +445,7 @@ private slots:
         ZVNBankConnectionLog log(&store);
         ZVNBankConnectionLog::install(&log);
         const auto uninstall = qScopeGuard([] { ZVNBankConnectionLog::install(nullptr); });
-        zvtest::ConnectionClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9), QTimeZone::UTC));
+        zvtest::ConnectionClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9), Qt::UTC));
         BaseOnlyConnector connector;
         connector.addSessionSecret(QStringLiteral("S3cr3tCookie"));
         const QString first = connector.quarantineAnswer("<html>one</html>", QStringLiteral("STA"),

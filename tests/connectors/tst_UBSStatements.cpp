@@ -8,6 +8,7 @@
 #include "ConnectorsOwnAccounts.h"
 #include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
+#include "PdfTestFiles.h"
 #include "TestMain.h"
 #include "UBSTestBank.h"
 #include "connection/ZVNConnectionClock.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -618,9 +620,157 @@ private slots:
         }
     }
 
-    // The camt.053 path with its setting turned on: the file list of the connection's own account, the
-    // download of its files, the zip's statement filed in the account's folder.
-    // (see camt053Path below)
+    // The e-document object of an account: clearing to 4 digits, the number before the point to 8, the
+    // part after it to 3 ("000" without a point).
+    void eDocumentObject_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("clearing");
+        QTest::addColumn<QString>("object");
+        QTest::newRow("five digits and two") << "12345.67" << "230" << "0230-00012345.067";
+        QTest::newRow("no point") << "1234567" << "230" << "0230-01234567.000";
+        QTest::newRow("full") << "12345678.123" << "0230" << "0230-12345678.123";
+    }
+    void eDocumentObject()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, clearing);
+        QFETCH(QString, object);
+        QCOMPARE(ZVNConnectorUBS::eDocObjectWithAccountClearing(account, clearing), object);
+    }
+
+    // The requests of the camt.053 and e-document paths, element by element in their order.
+    void otherPathsRequests_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("elements");
+        const QStringList head{"SIGNONMSGSRQV1", "SONRQ"};
+        QTest::newRow("camt.053 list") << 0
+                                       << QStringList{"UBS.CAMTMSGSRQV1", "UBS.CAMTLISTTRNRQ", "TRNUID", "UBS.CAMTLISTRQ",
+                                                      "BANKACCTFROM", "BANKID", "ACCTID", "ACCTTYPE",
+                                                      "UBS.CAMTORDERTYPE", "UBS.CAMTDATE", "UBS.CAMTUP", "UBS.CAMTTO",
+                                                      "UBS.INCLUDEUNREAD", "UBS.INCLUDEREAD"};
+        QTest::newRow("camt.053 files") << 1
+                                        << QStringList{"UBS.CAMTMSGSRQV1", "UBS.CAMTDLTRNRQ", "TRNUID", "UBS.CAMTDLRQ",
+                                                       "BANKACCTFROM", "BANKID", "ACCTID", "ACCTTYPE",
+                                                       "UBS.CAMTORDERTYPE", "UBS.CAMTID", "UBS.CAMTID"};
+        QTest::newRow("e-document list") << 2
+                                         << QStringList{"UBS.EDOCMSGSRQV1", "UBS.EDOCLISTTRNRQ", "TRNUID",
+                                                        "UBS.EDOCLISTRQ", "UBS.EDOCSTATUS", "DTUP", "DTTO",
+                                                        "UBS.EDOCGROUP", "UBS.EDOCTYPE", "UBS.EDOCOBJECT"};
+        QTest::newRow("e-document") << 3
+                                    << QStringList{"UBS.EDOCMSGSRQV1", "UBS.EDOCDLTRNRQ", "TRNUID", "UBS.EDOCDLRQ",
+                                                   "UBS.EDOCLIST", "UBS.EDOCRETAINEDID"};
+    }
+    void otherPathsRequests()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, elements);
+        zvtest::UBSTestBank& connector = newConnector();
+        const QVariantMap account{{"account", "123456.01"}, {"clearing", "230"}, {"type", "CHECKING"},
+                                  {"date", "20230101"}};
+        const QVariantMap info{{"bankid", "230"},
+                               {"acctid", ubst_numberA},
+                               {"ubscamtids", QVariantMap{{"C1", QVariantMap()}, {"C2", QVariantMap()}}}};
+        const QByteArray body = kind == 0   ? connector.downloadCamtFileListRequestPostDataForAccount(account)
+                                : kind == 1 ? connector.downloadCamt053FileRequestPostDataForInfo(info)
+                                : kind == 2 ? connector.getEDocumentsListRequestPostDataForAccount(account)
+                                            : connector.getEDocumentsRequestPostDataWithDocumentID("D-7");
+        const std::optional<XmlDocument> request = XmlDocument::parse(body);
+        QVERIFY(request);
+        QCOMPARE(request->rootElement().children().first().name(), QStringLiteral("SIGNONMSGSRQV1"));
+        QStringList found;
+        for (const XmlNode& node : request->nodes(QStringLiteral("/OFX/*[2]/descendant-or-self::*")))
+            found << node.name();
+        QCOMPARE(found, elements);
+        if (kind == 0)
+            QCOMPARE(request->firstText("//UBS.CAMTTO"),
+                     ZVNConnectionClock::now().addDays(-1).toString(QStringLiteral("yyyyMMdd")));
+        if (kind == 2)
+            QCOMPARE(request->firstText("//UBS.EDOCOBJECT"), QStringLiteral("0230-00123456.001"));
+        if (kind == 3)
+            QCOMPARE(request->firstText("//UBS.EDOCRETAINEDID"), QStringLiteral("D-7"));
+    }
+
+    // With its setting turned on, the camt.053 path against the peer: the list of the connection's own
+    // account, its files, the statement of the zip filed in the account's folder and read.
+    void camt053Path()
+    {
+        const QByteArray camt =
+            "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\">"
+            "<BkToCstmrStmt><GrpHdr><MsgId>M1</MsgId><CreDtTm>2024-04-01T10:00:00</CreDtTm></GrpHdr><Stmt>"
+            "<Id>S1</Id><ElctrncSeqNb>7</ElctrncSeqNb><CreDtTm>2024-04-01T10:00:00</CreDtTm><Acct><Id><IBAN>" +
+            ubst_ibanA.toLatin1() +
+            "</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"CHF\">100.00</Amt>"
+            "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2024-03-01</Dt></Dt></Bal><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd>"
+            "</CdOrPrtry></Tp><Amt Ccy=\"CHF\">105.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2024-03-31</Dt></Dt>"
+            "</Bal><Ntry><Amt Ccy=\"CHF\">5.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>"
+            "2024-03-15</Dt></BookgDt><ValDt><Dt>2024-03-15</Dt></ValDt><AcctSvcrRef>R-1</AcctSvcrRef></Ntry>"
+            "</Stmt></BkToCstmrStmt></Document>\n";
+        const std::optional<QByteArray> zip = Archive::zipData(camt, QStringLiteral("stmt.xml"));
+        QVERIFY(zip);
+        const QJsonObject file{{"id", "C1"}, {"name", "stmt.xml"}, {"dtstart", "20240301"}, {"dtend", "20240331"},
+                               {"zip", QString::fromLatin1(zip->toBase64())}};
+        if (!peer_.setRoutes(routes({{"accounts", QJsonArray{accountJson(ubst_numberA, ubst_ibanA)}},
+                                     {"camt", QJsonObject{{ubst_numberA, QJsonArray{file}}}}})))
+            QFAIL("routes");
+        newConnector(true);
+        connector_->camt053 = true;
+        if (!connector_->loginAgainstPeer(sheet_)) {
+            if (peer_.requests().isEmpty())
+                QSKIP("the login sends no request in this build: the whole run needs the login steps");
+            QFAIL("no login");
+        }
+        QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); }, 30000));
+        QVERIFY(sheet_.called(QStringLiteral("disablePaneBalanceResultOKButton")));
+        QVERIFY2(sheet_.lastFailure.isEmpty(), qPrintable(QStringList(sheet_.lastFailure.values()).join(' ')));
+        QCOMPARE(sheet_.lastSuccess.size(), 1);
+        const QString path = *sheet_.lastSuccess.begin();
+        QCOMPARE(QFileInfo(path).dir().dirName(), ubst_ibanA);
+        QCOMPARE(ubst_read(path), camt);
+        int statementRequests = 0;
+        for (const QByteArray& body : ofxBodies())
+            statementRequests += body.contains("<BANKMSGSRQV1>");
+        QCOMPARE(statementRequests, 0);
+    }
+
+    // With its setting turned on, the e-document path against the peer: one list per account, one
+    // download per new document, each filed in the store under its own account; a document listed for an
+    // account that is no own account is not fetched.
+    void eDocumentsPath()
+    {
+        const QByteArray pdf = pdftest::drawnPdf({[](QPainter& painter) {
+            painter.drawText(QPointF(60, 120), QStringLiteral("Kontoauszug"));
+        }});
+        const QJsonObject document{{"id", "D-1"}, {"name", "Kontoauszug März.pdf"}, {"date", "20240331"},
+                                   {"content", QString::fromLatin1(pdf.toBase64())}};
+        const QJsonObject stranger{{"id", "D-2"}, {"name", "other.pdf"}, {"date", "20240331"},
+                                   {"content", QString::fromLatin1(pdf.toBase64())}};
+        const QString objectA = ZVNConnectorUBS::eDocObjectWithAccountClearing(ubst_numberA, "230");
+        const QString objectForeign = ZVNConnectorUBS::eDocObjectWithAccountClearing(ubst_numberForeign, "230");
+        if (!peer_.setRoutes(routes({{"accounts", QJsonArray{accountJson(ubst_numberA, ubst_ibanA),
+                                                             accountJson(ubst_numberForeign, QString())}},
+                                     {"edocs", QJsonObject{{objectA, QJsonArray{document}},
+                                                           {objectForeign, QJsonArray{stranger}}}}})))
+            QFAIL("routes");
+        newConnector(false);
+        connector_->eDocuments = true;
+        if (!connector_->loginAgainstPeer(sheet_)) {
+            if (peer_.requests().isEmpty())
+                QSKIP("the login sends no request in this build: the whole run needs the login steps");
+            QFAIL("no login");
+        }
+        QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); }, 30000));
+        connector_->finalizeEDocuments();
+        ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
+        QVERIFY(store.doesEDocumentExistForBankID(QStringLiteral("D-1")));
+        QVERIFY(!store.doesEDocumentExistForBankID(QStringLiteral("D-2")));
+        int downloads = 0;
+        for (const QByteArray& body : ofxBodies())
+            downloads += body.contains("<UBS.EDOCDLTRNRQ>");
+        QCOMPARE(downloads, 1);
+        QVERIFY(QFileInfo::exists(eDocumentsFolderPath() + QStringLiteral("/UBS/") + ubst_ibanA));
+    }
 };
 
 #undef UBST_CONNECT
