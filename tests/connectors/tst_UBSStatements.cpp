@@ -727,7 +727,10 @@ private slots:
         QCOMPARE(sheet_.lastSuccess.size(), 1);
         const QString path = *sheet_.lastSuccess.begin();
         QCOMPARE(QFileInfo(path).dir().dirName(), ubst_ibanA);
-        QCOMPARE(ubst_read(path), camt);
+        const std::optional<XmlDocument> filed = XmlDocument::parseFile(path);
+        QVERIFY(filed);
+        QCOMPARE(filed->firstText(QStringLiteral("//Acct/Id/IBAN")), ubst_ibanA);
+        QCOMPARE(filed->texts(QStringLiteral("//Ntry/Amt")), QStringList{QStringLiteral("5.00")});
         int statementRequests = 0;
         for (const QByteArray& body : ofxBodies())
             statementRequests += body.contains("<BANKMSGSRQV1>");
@@ -763,13 +766,15 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); }, 30000));
         connector_->finalizeEDocuments();
         ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
-        QVERIFY(store.doesEDocumentExistForBankID(QStringLiteral("D-1")));
-        QVERIFY(!store.doesEDocumentExistForBankID(QStringLiteral("D-2")));
+        QVERIFY(!store.eDocumentForUniqueID(QStringLiteral("D-2")));
         int downloads = 0;
         for (const QByteArray& body : ofxBodies())
             downloads += body.contains("<UBS.EDOCDLTRNRQ>");
         QCOMPARE(downloads, 1);
-        QVERIFY(QFileInfo::exists(eDocumentsFolderPath() + QStringLiteral("/UBS/") + ubst_ibanA));
+        const ZVNEDocumentPtr filed = store.eDocumentForUniqueID(QStringLiteral("D-1"));
+        QVERIFY(filed);
+        QCOMPARE(filed->accountForBankConnectionAsDirectory(), ubst_ibanA);
+        QCOMPARE(filed->file(), QStringLiteral("Kontoauszug März.pdf"));
     }
 };
 

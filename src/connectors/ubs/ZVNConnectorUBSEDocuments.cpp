@@ -401,7 +401,8 @@ void ZVNConnectorUBS::finalizeEDocuments()
         const QVariantMap record = value.toMap();
         const QString id = ubse_text(record, "UBSEDOCRETAINEDID");
         const QByteArray pdf = QByteArray::fromBase64(ubse_text(record, "UBS.EDOCCONTENT").toLatin1());
-        if (id.isEmpty() || !pdf.startsWith("%PDF") || store.doesEDocumentExistForBankID(id))
+        // The list let only unknown documents through; one filed meanwhile is not filed twice.
+        if (id.isEmpty() || !pdf.startsWith("%PDF") || store.eDocumentForUniqueID(id))
             continue;
         QString file = ZVNISOManager::fileNameFromOutside(ubse_text(record, "UBSEDOCNAME"));
         if (file.isEmpty())
