@@ -6,7 +6,6 @@
 // handling) and "peak_per_answer" (that rise divided by the answer's size).
 //
 // Run: scripts/bench UBSStatements (or build-bench/benches/bench_UBSStatements).
-#include "model/ZVNAppAccountRules.h"
 #include "BenchMain.h"
 #include "BenchMemory.h"
 #include "binder/ZVNData.h"
@@ -18,6 +17,7 @@
 #include "foundation/DataTreePaths.h"
 #include "model/MyAccount.h"
 #include "model/MyAccountBankTables.h"
+#include "model/ZVNAppAccountRules.h"
 #include "platform/HttpSession.h"
 #include "rules/AccountRules.h"
 
@@ -49,22 +49,23 @@ qint64 ubsBenchConnectionInterface()
 
 QByteArray ubsBenchAnswer()
 {
-    QByteArray answer = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<OFX><SIGNONMSGSRSV1><SONRS>"
-                        "<STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS><DTSERVER>20240201120000"
-                        "</DTSERVER><LANGUAGE>GER</LANGUAGE></SONRS></SIGNONMSGSRSV1><BANKMSGSRSV1>\n";
+    QByteArray answer =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<OFX><SIGNONMSGSRSV1><SONRS>"
+        "<STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS><DTSERVER>20240201120000"
+        "</DTSERVER><LANGUAGE>GER</LANGUAGE></SONRS></SIGNONMSGSRSV1><BANKMSGSRSV1>\n";
     for (int account = 0; account < kAccounts; ++account) {
-        answer += "<STMTTRNRS><TRNUID>ZLV-" + QByteArray::number(account) +
-                  "</TRNUID><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS><STMTRS><CURDEF>CHF</CURDEF>"
-                  "<BANKACCTFROM><BANKID>230</BANKID><ACCTID>" +
-                  ubsBenchIban(account).toLatin1() +
-                  "</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM><BANKTRANLIST><DTSTART>20230101"
-                  "</DTSTART><DTEND>20240131</DTEND>\n";
+        answer +=
+            "<STMTTRNRS><TRNUID>ZLV-" + QByteArray::number(account) +
+            "</TRNUID><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS><STMTRS><CURDEF>CHF</CURDEF>"
+            "<BANKACCTFROM><BANKID>230</BANKID><ACCTID>" +
+            ubsBenchIban(account).toLatin1() +
+            "</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM><BANKTRANLIST><DTSTART>20230101"
+            "</DTSTART><DTEND>20240131</DTEND>\n";
         for (int i = 0; i < kTransactions; ++i)
             answer += "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20230615</DTPOSTED><TRNAMT>-" +
-                      QByteArray::number(i % 997) + ".35</TRNAMT><FITID>" + QByteArray::number(account) + "-" +
-                      QByteArray::number(i) +
-                      "</FITID><NAME>Muster AG</NAME><MEMO>Rechnung " + QByteArray::number(i) +
-                      "</MEMO></STMTTRN>\n";
+                      QByteArray::number(i % 997) + ".35</TRNAMT><FITID>" + QByteArray::number(account) +
+                      "-" + QByteArray::number(i) + "</FITID><NAME>Muster AG</NAME><MEMO>Rechnung " +
+                      QByteArray::number(i) + "</MEMO></STMTTRN>\n";
         answer += "</BANKTRANLIST><LEDGERBAL><BALAMT>1234.50</BALAMT><DTASOF>20240131</DTASOF></LEDGERBAL>"
                   "</STMTRS></STMTTRNRS>\n";
     }
@@ -106,7 +107,8 @@ void BM_UBSStatementAnswerSplitAndStored(benchmark::State& state)
     }
     ZVNConnectorUBS connector;
     connector.setupWithMyAccount(
-        ZVNDocumentsManager::sharedDocumentsManager().currentDocument()->zvnData().allMyAccounts().first(), false);
+        ZVNDocumentsManager::sharedDocumentsManager().currentDocument()->zvnData().allMyAccounts().first(),
+        false);
     HttpResponse response;
     response.status = 200;
     response.body = ubsBenchAnswer();
@@ -116,7 +118,8 @@ void BM_UBSStatementAnswerSplitAndStored(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < kAccounts; ++i)
-            for (const QString& name : QDir(bankFolder + QLatin1Char('/') + ubsBenchIban(i)).entryList(QDir::Files))
+            for (const QString& name :
+                 QDir(bankFolder + QLatin1Char('/') + ubsBenchIban(i)).entryList(QDir::Files))
                 QFile::remove(bankFolder + QLatin1Char('/') + ubsBenchIban(i) + QLatin1Char('/') + name);
         BenchMemory::resetPeakRss();
         const qint64 before = BenchMemory::procStatusKb("VmRSS:");

@@ -3,7 +3,6 @@
 // account, answers that are no statements kept aside, and the camt.053 and e-document paths that the
 // product leaves off. The whole run goes against the local peer (tests/peers/ubs_statements.py), which
 // checks every request as the service would; the answer rows are handed to the connector directly.
-#include "model/ZVNAppAccountRules.h"
 #include "ConnectorSheetRecorder.h"
 #include "ConnectorsOwnAccounts.h"
 #include "ConnectorsPeerRun.h"
@@ -20,6 +19,7 @@
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
+#include "model/ZVNAppAccountRules.h"
 #include "platform/Archive.h"
 #include "platform/HttpSession.h"
 #include "platform/XmlDocument.h"
@@ -83,7 +83,8 @@ QByteArray ubst_statement(const QString& account, const QString& balance, int tr
 
 QByteArray ubst_answer(const QByteArray& statements)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS>"
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" "
+           "standalone=\"no\"?>\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS>"
            "<CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS><DTSERVER>20240201</DTSERVER><LANGUAGE>GER"
            "</LANGUAGE></SONRS></SIGNONMSGSRSV1><BANKMSGSRSV1>" +
            statements + "</BANKMSGSRSV1></OFX>";
@@ -121,7 +122,8 @@ class TestUBSStatements : public QObject
 
     static std::shared_ptr<MyAccount> account(const QString& iban, const QString& number)
     {
-        auto own = zvtest::ownAccountAtBank(QStringLiteral("UBS"), QStringLiteral("230"), iban, ubst_contract);
+        auto own =
+            zvtest::ownAccountAtBank(QStringLiteral("UBS"), QStringLiteral("230"), iban, ubst_contract);
         own->setMyAccountForBankConnection(number);
         return own;
     }
@@ -185,18 +187,21 @@ class TestUBSStatements : public QObject
         newConnector(downloadOnly);
         if (!connector_->loginAgainstPeer(sheet_))
             return peer_.requests().isEmpty() ? NoLogin : Failed;
-        return QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")) ||
-                                               sheet_.called(QStringLiteral("goPaneLoginAndPassword")); },
-                               30000)
+        return QTest::qWaitFor(
+                   [this] {
+                       return sheet_.called(QStringLiteral("displayAccountsBalances")) ||
+                              sheet_.called(QStringLiteral("goPaneLoginAndPassword"));
+                   },
+                   30000)
                    ? Connected
                    : Failed;
     }
-#define UBST_CONNECT(keys, downloadOnly)                                                                   \
-    do {                                                                                                   \
-        const Run run = connectToPeer(keys, downloadOnly);                                                 \
-        if (run == NoLogin)                                                                                \
-            QSKIP("the login sends no request in this build: the whole run needs the login steps");        \
-        QVERIFY2(run == Connected, qPrintable(sheet_.calls.join(QLatin1Char(' '))));                       \
+#define UBST_CONNECT(keys, downloadOnly)                                                                     \
+    do {                                                                                                     \
+        const Run run = connectToPeer(keys, downloadOnly);                                                   \
+        if (run == NoLogin)                                                                                  \
+            QSKIP("the login sends no request in this build: the whole run needs the login steps");          \
+        QVERIFY2(run == Connected, qPrintable(sheet_.calls.join(QLatin1Char(' '))));                         \
     } while (false)
 
     QList<QByteArray> ofxBodies()
@@ -259,13 +264,15 @@ private slots:
             int index;
         };
         // C's statement holds a balance and no transaction.
-        const QList<Source> sources{{ubst_ibanA, ubst_numberA, QStringLiteral("ofxparse_suncorp"), 0},
-                                    {ubst_ibanB, ubst_numberB, QStringLiteral("ofxparse_anzcc"), 0},
-                                    {ubst_ibanC, ubst_numberC, QStringLiteral("ofxparse_multiple_accounts2"), 0}};
+        const QList<Source> sources{
+            {ubst_ibanA, ubst_numberA, QStringLiteral("ofxparse_suncorp"), 0},
+            {ubst_ibanB, ubst_numberB, QStringLiteral("ofxparse_anzcc"), 0},
+            {ubst_ibanC, ubst_numberC, QStringLiteral("ofxparse_multiple_accounts2"), 0}};
         QJsonArray accounts;
         QJsonObject statements;
         for (const Source& source : sources) {
-            accounts.append(accountJson(source.number, source.iban.left(4) + QLatin1Char(' ') + source.iban.mid(4)));
+            accounts.append(
+                accountJson(source.number, source.iban.left(4) + QLatin1Char(' ') + source.iban.mid(4)));
             statements.insert(source.number, QJsonObject{{QStringLiteral("sample"), source.sample},
                                                          {QStringLiteral("index"), source.index}});
         }
@@ -275,7 +282,8 @@ private slots:
                      true);
         QVERIFY2(!sheet_.called(QStringLiteral("goPaneLoginAndPassword")),
                  qPrintable(sheet_.alerts.isEmpty() ? sheet_.calls.join(' ') : sheet_.alerts.first().text));
-        QVERIFY2(sheet_.lastFailure.isEmpty(), qPrintable(QStringList(sheet_.lastFailure.values()).join(' ')));
+        QVERIFY2(sheet_.lastFailure.isEmpty(),
+                 qPrintable(QStringList(sheet_.lastFailure.values()).join(' ')));
         QCOMPARE(sheet_.lastSuccess.size(), sources.size());
 
         // The requests: the account list, then one statement request naming the three accounts in order.
@@ -300,7 +308,8 @@ private slots:
             QCOMPARE(stored->texts(QStringLiteral("/OFX/BANKMSGSRSV1/STMTTRNRS//ACCTID")),
                      QStringList{source.number});
 
-            MT940SwiftFileParserUBS original(samples + QLatin1Char('/') + source.sample + QStringLiteral(".ofx"),
+            MT940SwiftFileParserUBS original(samples + QLatin1Char('/') + source.sample +
+                                                 QStringLiteral(".ofx"),
                                              QStringLiteral("german"));
             original.setReportsToErrorLog(false);
             QVERIFY(original.parse());
@@ -317,7 +326,8 @@ private slots:
             QCOMPARE(ours.entries, theirs.entries);
             QStringList ourAmounts, theirAmounts;
             for (const BankEntryRecord& entry : reader.bankEntries())
-                ourAmounts << entry.date.date().toString(Qt::ISODate) + QLatin1Char(' ') + entry.amount->toString();
+                ourAmounts << entry.date.date().toString(Qt::ISODate) + QLatin1Char(' ') +
+                                  entry.amount->toString();
             for (const BankEntryRecord& entry : original.bankEntries())
                 if (entry.currency == theirs.currency && reader.bankEntries().size() == theirs.entries)
                     theirAmounts << entry.date.date().toString(Qt::ISODate) + QLatin1Char(' ') +
@@ -342,12 +352,14 @@ private slots:
         if (ofxdump.isEmpty())
             qInfo("ofxdump not installed (Debian package \"ofx\"): stored files not compared with libofx");
         // Download only: the connection ends with one logoff.
-        QVERIFY(QTest::qWaitFor([this] {
-            int logoffs = 0;
-            for (const QByteArray& body : ofxBodies())
-                logoffs += body.contains("<LOGOUT>Y</LOGOUT>");
-            return logoffs == 1;
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                int logoffs = 0;
+                for (const QByteArray& body : ofxBodies())
+                    logoffs += body.contains("<LOGOUT>Y</LOGOUT>");
+                return logoffs == 1;
+            },
+            10000));
     }
 
     // What the account list gives: an error status or a page sends the sheet back to its login pane with
@@ -361,12 +373,14 @@ private slots:
             << QJsonObject{{QStringLiteral("accountList"),
                             QJsonObject{{QStringLiteral("status"),
                                          QJsonObject{{QStringLiteral("code"), 15500},
-                                                     {QStringLiteral("message"), QStringLiteral("<b>Gesperrt</b>")}}}}}}
+                                                     {QStringLiteral("message"),
+                                                      QStringLiteral("<b>Gesperrt</b>")}}}}}}
             << true;
-        QTest::newRow("a page")
-            << QJsonObject{{QStringLiteral("accountList"),
-                            QJsonObject{{QStringLiteral("raw"), QStringLiteral("<html><body>Wartung</body></html>")}}}}
-            << true;
+        QTest::newRow("a page") << QJsonObject{{QStringLiteral("accountList"),
+                                                QJsonObject{
+                                                    {QStringLiteral("raw"),
+                                                     QStringLiteral("<html><body>Wartung</body></html>")}}}}
+                                << true;
         QTest::newRow("no accounts") << QJsonObject{{QStringLiteral("accounts"), QJsonArray()}} << false;
     }
     void accountList()
@@ -390,12 +404,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("statements");
         QTest::addColumn<bool>("recentFileOfB");
-        QTest::addColumn<QStringList>("stored");  // IBANs, in any order
+        QTest::addColumn<QStringList>("stored"); // IBANs, in any order
         QTest::addColumn<QStringList>("failures");
-        QTest::newRow("two accounts")
-            << ubst_statement(ubst_numberA, QStringLiteral("100.00"), 2) +
-                   ubst_statement(ubst_numberB, QStringLiteral("-5.10"), 1)
-            << false << QStringList{ubst_ibanA, ubst_ibanB} << QStringList();
+        QTest::newRow("two accounts") << ubst_statement(ubst_numberA, QStringLiteral("100.00"), 2) +
+                                             ubst_statement(ubst_numberB, QStringLiteral("-5.10"), 1)
+                                      << false << QStringList{ubst_ibanA, ubst_ibanB} << QStringList();
         QTest::newRow("a balance alone first")
             << ubst_statement(ubst_numberA, QStringLiteral("100.00"), 0) +
                    ubst_statement(ubst_numberB, QStringLiteral("-5.10"), 1)
@@ -405,7 +418,8 @@ private slots:
                    ubst_statement(ubst_numberB, QStringLiteral("0.00"), 0)
             << false << QStringList{ubst_ibanA, ubst_ibanB} << QStringList();
         QTest::newRow("neither transactions nor balance")
-            << ubst_statement(ubst_numberA, QString(), 0) + ubst_statement(ubst_numberB, QStringLiteral("1"), 1)
+            << ubst_statement(ubst_numberA, QString(), 0) +
+                   ubst_statement(ubst_numberB, QStringLiteral("1"), 1)
             << false << QStringList{ubst_ibanB} << QStringList();
         QTest::newRow("someone else's account")
             << ubst_statement(ubst_numberForeign, QStringLiteral("9.99"), 1) +
@@ -413,14 +427,12 @@ private slots:
                    ubst_statement(ubst_numberA, QStringLiteral("1.00"), 1)
             << false << QStringList{ubst_ibanA}
             << QStringList{ubst_numberForeign, QStringLiteral("CH0900230999999990100")};
-        QTest::newRow("no account id")
-            << ubst_statement(QStringLiteral("  "), QStringLiteral("9.99"), 1) +
-                   ubst_statement(ubst_numberA, QStringLiteral("1.00"), 1)
-            << false << QStringList{ubst_ibanA} << QStringList();
-        QTest::newRow("recent newest file")
-            << ubst_statement(ubst_numberA, QStringLiteral("1.00"), 1) +
-                   ubst_statement(ubst_numberB, QStringLiteral("2.00"), 1)
-            << true << QStringList{ubst_ibanA} << QStringList();
+        QTest::newRow("no account id") << ubst_statement(QStringLiteral("  "), QStringLiteral("9.99"), 1) +
+                                              ubst_statement(ubst_numberA, QStringLiteral("1.00"), 1)
+                                       << false << QStringList{ubst_ibanA} << QStringList();
+        QTest::newRow("recent newest file") << ubst_statement(ubst_numberA, QStringLiteral("1.00"), 1) +
+                                                   ubst_statement(ubst_numberB, QStringLiteral("2.00"), 1)
+                                            << true << QStringList{ubst_ibanA} << QStringList();
     }
     void splitByStatement()
     {
@@ -431,9 +443,10 @@ private slots:
         QString recent;
         if (recentFileOfB) {
             // Written yesterday: too recent for a new file name.
-            const QString yesterday = ZVNConnectionClock::now().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
-            recent = accountDownloadsFolderPath(QStringLiteral("UBS"), ubst_ibanB) + QLatin1Char('/') + yesterday +
-                     QStringLiteral("20230101.STA");
+            const QString yesterday =
+                ZVNConnectionClock::now().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+            recent = accountDownloadsFolderPath(QStringLiteral("UBS"), ubst_ibanB) + QLatin1Char('/') +
+                     yesterday + QStringLiteral("20230101.STA");
             QFile file(recent);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept") == 4);
         }
@@ -444,7 +457,8 @@ private slots:
         QStringList storedIbans;
         for (const QString& path : std::as_const(sheet_.lastSuccess)) {
             storedIbans << QFileInfo(path).dir().dirName();
-            QCOMPARE(MT940SwiftFileParserUBS::accountInMT940(QString::fromUtf8(ubst_read(path))).isEmpty(), false);
+            QCOMPARE(MT940SwiftFileParserUBS::accountInMT940(QString::fromUtf8(ubst_read(path))).isEmpty(),
+                     false);
         }
         storedIbans.sort();
         stored.sort();
@@ -457,8 +471,10 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return run_.logText().contains(account); }, 5000),
                      qPrintable(run_.logText()));
         // Folders only for own accounts; the recent file untouched.
-        for (const QString& folder : QDir(downloadsFolderPath() + QStringLiteral("/UBS")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            QVERIFY2(folder == ubst_ibanA || folder == ubst_ibanB || folder == ubst_ibanC, qPrintable(folder));
+        for (const QString& folder : QDir(downloadsFolderPath() + QStringLiteral("/UBS"))
+                                         .entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QVERIFY2(folder == ubst_ibanA || folder == ubst_ibanB || folder == ubst_ibanC,
+                     qPrintable(folder));
         if (!recent.isEmpty())
             QCOMPARE(ubst_read(recent), QByteArray("kept"));
     }
@@ -474,23 +490,26 @@ private slots:
         QTest::addColumn<QString>("logged");
         const QByteArray good = ubst_answer(ubst_statement(ubst_numberA, QStringLiteral("1.00"), 2));
         QByteArray errorStatus = good;
-        errorStatus.replace("<CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS><STMTRS>",
-                            "<CODE>2000</CODE><SEVERITY>ERROR</SEVERITY><MESSAGE>General Server Error</MESSAGE>"
-                            "</STATUS><STMTRS>");
+        errorStatus.replace(
+            "<CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS><STMTRS>",
+            "<CODE>2000</CODE><SEVERITY>ERROR</SEVERITY><MESSAGE>General Server Error</MESSAGE>"
+            "</STATUS><STMTRS>");
         // The reader's status lines, as the bank log gets them.
         QString statusLines;
         ZVNXMLParserUBS(errorStatus).ofxStatusCodeGetMessage(&statusLines);
-        QTest::newRow("error status") << errorStatus << 200 << true
-                                      << (statusLines.isEmpty() ? localizedMiscString(QStringLiteral(
-                                                                      "ubsStatementAnswerUnreadableMessage"))
-                                                                : statusLines);
-        QTest::newRow("a page") << QByteArray("<!DOCTYPE html><html><body><p>Wartung</p></body></html>") << 200
-                                << true << QStringLiteral("document type");
+        QTest::newRow("error status")
+            << errorStatus << 200 << true
+            << (statusLines.isEmpty()
+                    ? localizedMiscString(QStringLiteral("ubsStatementAnswerUnreadableMessage"))
+                    : statusLines);
+        QTest::newRow("a page") << QByteArray("<!DOCTYPE html><html><body><p>Wartung</p></body></html>")
+                                << 200 << true << QStringLiteral("document type");
         QTest::newRow("cut") << good.left(good.indexOf("</STMTTRNRS>")) << 200 << true
                              << QStringLiteral("ends inside STMTTRNRS");
-        QTest::newRow("another root") << QByteArray("<?xml version=\"1.0\"?><Gui name=\"Login\"/>") << 200 << true
-                                      << QStringLiteral("root Gui");
-        QTest::newRow("not XML") << QByteArray("\x00\x01garbage", 9) << 200 << true << QStringLiteral("outside");
+        QTest::newRow("another root") << QByteArray("<?xml version=\"1.0\"?><Gui name=\"Login\"/>") << 200
+                                      << true << QStringLiteral("root Gui");
+        QTest::newRow("not XML") << QByteArray("\x00\x01garbage", 9) << 200 << true
+                                 << QStringLiteral("outside");
         QTest::newRow("status 500") << QByteArray("<html>oops</html>") << 500 << false
                                     << QStringLiteral("Connection error");
         QTest::newRow("empty") << QByteArray() << 200 << false << QStringLiteral("Connection error");
@@ -525,10 +544,11 @@ private slots:
         }
         const QStringList keptFiles = ubst_filesBelow(keptFolder());
         QCOMPARE(keptFiles.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}/STA$"))
-                     .match(keptFiles.first())
-                     .hasMatch(),
-                 qPrintable(keptFiles.first()));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}/STA$"))
+                .match(keptFiles.first())
+                .hasMatch(),
+            qPrintable(keptFiles.first()));
         const QString keptPath = keptFolder() + QLatin1Char('/') + keptFiles.first();
         QCOMPARE(ubst_read(keptPath), body);
         QCOMPARE(*sheet_.lastFailure.begin(), keptPath);
@@ -540,11 +560,14 @@ private slots:
     void statementRequest()
     {
         zvtest::UBSTestBank& connector = newConnector();
-        const QVariantList accounts{
-            QVariantMap{{QStringLiteral("account"), ubst_numberA}, {QStringLiteral("clearing"), QStringLiteral("230")},
-                        {QStringLiteral("type"), QStringLiteral("CHECKING")}, {QStringLiteral("date"), QStringLiteral("20230101")}},
-            QVariantMap{{QStringLiteral("account"), ubst_numberB}, {QStringLiteral("clearing"), QStringLiteral("230")},
-                        {QStringLiteral("type"), QStringLiteral("CHECKING")}, {QStringLiteral("date"), QStringLiteral("20230202")}}};
+        const QVariantList accounts{QVariantMap{{QStringLiteral("account"), ubst_numberA},
+                                                {QStringLiteral("clearing"), QStringLiteral("230")},
+                                                {QStringLiteral("type"), QStringLiteral("CHECKING")},
+                                                {QStringLiteral("date"), QStringLiteral("20230101")}},
+                                    QVariantMap{{QStringLiteral("account"), ubst_numberB},
+                                                {QStringLiteral("clearing"), QStringLiteral("230")},
+                                                {QStringLiteral("type"), QStringLiteral("CHECKING")},
+                                                {QStringLiteral("date"), QStringLiteral("20230202")}}};
         const std::optional<XmlDocument> request =
             XmlDocument::parse(connector.downloadFileRequestPostDataForAccounts(accounts));
         QVERIFY(request);
@@ -579,20 +602,21 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("wellFormed");
         QTest::addColumn<QStringList>("accounts");
-        QTest::newRow("entities and CDATA") << ubst_answer(ubst_statement(QStringLiteral("A&amp;B"), "1", 1) +
-                                                           "<STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID><![CDATA[ X1 ]]>"
-                                                           "</ACCTID></BANKACCTFROM></STMTRS></STMTTRNRS>")
-                                            << true << QStringList{"A&B", "X1"};
+        QTest::newRow("entities and CDATA")
+            << ubst_answer(ubst_statement(QStringLiteral("A&amp;B"), "1", 1) +
+                           "<STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID><![CDATA[ X1 ]]>"
+                           "</ACCTID></BANKACCTFROM></STMTRS></STMTTRNRS>")
+            << true << QStringList{"A&B", "X1"};
         QTest::newRow("comment and attributes")
             << QByteArray("<OFX a=\"x>y\"><!-- <STMTTRNRS> --><BANKMSGSRSV1>") + ubst_statement("Z", "1", 1) +
                    "</BANKMSGSRSV1></OFX>"
             << true << QStringList{"Z"};
-        QTest::newRow("unclosed value elements") << QByteArray("<OFX><STMTTRNRS><ACCTID>1</STMTTRNRS></OFX>") << false
-                                                 << QStringList();
+        QTest::newRow("unclosed value elements")
+            << QByteArray("<OFX><STMTTRNRS><ACCTID>1</STMTTRNRS></OFX>") << false << QStringList();
         QTest::newRow("two roots") << QByteArray("<OFX/><OFX/>") << false << QStringList();
         QTest::newRow("text after the root") << QByteArray("<OFX/>tail") << false << QStringList();
-        QTest::newRow("declared entity") << QByteArray("<!DOCTYPE OFX [<!ENTITY e \"x\">]><OFX>&e;</OFX>") << false
-                                         << QStringList();
+        QTest::newRow("declared entity")
+            << QByteArray("<!DOCTYPE OFX [<!ENTITY e \"x\">]><OFX>&e;</OFX>") << false << QStringList();
         QTest::newRow("empty") << QByteArray() << false << QStringList();
     }
     void answerReading()
@@ -627,9 +651,15 @@ private slots:
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("clearing");
         QTest::addColumn<QString>("object");
-        QTest::newRow("five digits and two") << "12345.67" << "230" << "0230-00012345.067";
-        QTest::newRow("no point") << "1234567" << "230" << "0230-01234567.000";
-        QTest::newRow("full") << "12345678.123" << "0230" << "0230-12345678.123";
+        QTest::newRow("five digits and two") << "12345.67"
+                                             << "230"
+                                             << "0230-00012345.067";
+        QTest::newRow("no point") << "1234567"
+                                  << "230"
+                                  << "0230-01234567.000";
+        QTest::newRow("full") << "12345678.123"
+                              << "0230"
+                              << "0230-12345678.123";
     }
     void eDocumentObject()
     {
@@ -646,29 +676,45 @@ private slots:
         QTest::addColumn<QStringList>("elements");
         const QStringList head{"SIGNONMSGSRQV1", "SONRQ"};
         QTest::newRow("camt.053 list") << 0
-                                       << QStringList{"UBS.CAMTMSGSRQV1", "UBS.CAMTLISTTRNRQ", "TRNUID", "UBS.CAMTLISTRQ",
-                                                      "BANKACCTFROM", "BANKID", "ACCTID", "ACCTTYPE",
-                                                      "UBS.CAMTORDERTYPE", "UBS.CAMTDATE", "UBS.CAMTUP", "UBS.CAMTTO",
-                                                      "UBS.INCLUDEUNREAD", "UBS.INCLUDEREAD"};
-        QTest::newRow("camt.053 files") << 1
-                                        << QStringList{"UBS.CAMTMSGSRQV1", "UBS.CAMTDLTRNRQ", "TRNUID", "UBS.CAMTDLRQ",
-                                                       "BANKACCTFROM", "BANKID", "ACCTID", "ACCTTYPE",
-                                                       "UBS.CAMTORDERTYPE", "UBS.CAMTID", "UBS.CAMTID"};
-        QTest::newRow("e-document list") << 2
-                                         << QStringList{"UBS.EDOCMSGSRQV1", "UBS.EDOCLISTTRNRQ", "TRNUID",
-                                                        "UBS.EDOCLISTRQ", "UBS.EDOCSTATUS", "DTUP", "DTTO",
-                                                        "UBS.EDOCGROUP", "UBS.EDOCTYPE", "UBS.EDOCOBJECT"};
-        QTest::newRow("e-document") << 3
-                                    << QStringList{"UBS.EDOCMSGSRQV1", "UBS.EDOCDLTRNRQ", "TRNUID", "UBS.EDOCDLRQ",
-                                                   "UBS.EDOCLIST", "UBS.EDOCRETAINEDID"};
+                                       << QStringList{"UBS.CAMTMSGSRQV1",
+                                                      "UBS.CAMTLISTTRNRQ",
+                                                      "TRNUID",
+                                                      "UBS.CAMTLISTRQ",
+                                                      "BANKACCTFROM",
+                                                      "BANKID",
+                                                      "ACCTID",
+                                                      "ACCTTYPE",
+                                                      "UBS.CAMTORDERTYPE",
+                                                      "UBS.CAMTDATE",
+                                                      "UBS.CAMTUP",
+                                                      "UBS.CAMTTO",
+                                                      "UBS.INCLUDEUNREAD",
+                                                      "UBS.INCLUDEREAD"};
+        QTest::newRow("camt.053 files")
+            << 1 << QStringList{"UBS.CAMTMSGSRQV1",  "UBS.CAMTDLTRNRQ", "TRNUID",    "UBS.CAMTDLRQ",
+                                "BANKACCTFROM",      "BANKID",          "ACCTID",    "ACCTTYPE",
+                                "UBS.CAMTORDERTYPE", "UBS.CAMTID",      "UBS.CAMTID"};
+        QTest::newRow("e-document list") << 2 << QStringList{"UBS.EDOCMSGSRQV1",
+                                                             "UBS.EDOCLISTTRNRQ",
+                                                             "TRNUID",
+                                                             "UBS.EDOCLISTRQ",
+                                                             "UBS.EDOCSTATUS",
+                                                             "DTUP",
+                                                             "DTTO",
+                                                             "UBS.EDOCGROUP",
+                                                             "UBS.EDOCTYPE",
+                                                             "UBS.EDOCOBJECT"};
+        QTest::newRow("e-document") << 3 << QStringList{"UBS.EDOCMSGSRQV1", "UBS.EDOCDLTRNRQ",
+                                                        "TRNUID",           "UBS.EDOCDLRQ",
+                                                        "UBS.EDOCLIST",     "UBS.EDOCRETAINEDID"};
     }
     void otherPathsRequests()
     {
         QFETCH(int, kind);
         QFETCH(QStringList, elements);
         zvtest::UBSTestBank& connector = newConnector();
-        const QVariantMap account{{"account", "123456.01"}, {"clearing", "230"}, {"type", "CHECKING"},
-                                  {"date", "20230101"}};
+        const QVariantMap account{
+            {"account", "123456.01"}, {"clearing", "230"}, {"type", "CHECKING"}, {"date", "20230101"}};
         const QVariantMap info{{"bankid", "230"},
                                {"acctid", ubst_numberA},
                                {"ubscamtids", QVariantMap{{"C1", QVariantMap()}, {"C2", QVariantMap()}}}};
@@ -699,17 +745,23 @@ private slots:
         const QByteArray camt =
             "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\">"
             "<BkToCstmrStmt><GrpHdr><MsgId>M1</MsgId><CreDtTm>2024-04-01T10:00:00</CreDtTm></GrpHdr><Stmt>"
-            "<Id>S1</Id><ElctrncSeqNb>7</ElctrncSeqNb><CreDtTm>2024-04-01T10:00:00</CreDtTm><Acct><Id><IBAN>" +
+            "<Id>S1</Id><ElctrncSeqNb>7</ElctrncSeqNb><CreDtTm>2024-04-01T10:00:00</"
+            "CreDtTm><Acct><Id><IBAN>" +
             ubst_ibanA.toLatin1() +
-            "</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"CHF\">100.00</Amt>"
+            "</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt "
+            "Ccy=\"CHF\">100.00</Amt>"
             "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2024-03-01</Dt></Dt></Bal><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd>"
-            "</CdOrPrtry></Tp><Amt Ccy=\"CHF\">105.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2024-03-31</Dt></Dt>"
+            "</CdOrPrtry></Tp><Amt "
+            "Ccy=\"CHF\">105.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2024-03-31</Dt></Dt>"
             "</Bal><Ntry><Amt Ccy=\"CHF\">5.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>"
             "2024-03-15</Dt></BookgDt><ValDt><Dt>2024-03-15</Dt></ValDt><AcctSvcrRef>R-1</AcctSvcrRef></Ntry>"
             "</Stmt></BkToCstmrStmt></Document>\n";
         const std::optional<QByteArray> zip = Archive::zipData(camt, QStringLiteral("stmt.xml"));
         QVERIFY(zip);
-        const QJsonObject file{{"id", "C1"}, {"name", "stmt.xml"}, {"dtstart", "20240301"}, {"dtend", "20240331"},
+        const QJsonObject file{{"id", "C1"},
+                               {"name", "stmt.xml"},
+                               {"dtstart", "20240301"},
+                               {"dtend", "20240331"},
                                {"zip", QString::fromLatin1(zip->toBase64())}};
         if (!peer_.setRoutes(routes({{"accounts", QJsonArray{accountJson(ubst_numberA, ubst_ibanA)}},
                                      {"camt", QJsonObject{{ubst_numberA, QJsonArray{file}}}}})))
@@ -721,9 +773,11 @@ private slots:
                 QSKIP("the login sends no request in this build: the whole run needs the login steps");
             QFAIL("no login");
         }
-        QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); }, 30000));
+        QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); },
+                                30000));
         QVERIFY(sheet_.called(QStringLiteral("disablePaneBalanceResultOKButton")));
-        QVERIFY2(sheet_.lastFailure.isEmpty(), qPrintable(QStringList(sheet_.lastFailure.values()).join(' ')));
+        QVERIFY2(sheet_.lastFailure.isEmpty(),
+                 qPrintable(QStringList(sheet_.lastFailure.values()).join(' ')));
         QCOMPARE(sheet_.lastSuccess.size(), 1);
         const QString path = *sheet_.lastSuccess.begin();
         QCOMPARE(QFileInfo(path).dir().dirName(), ubst_ibanA);
@@ -742,15 +796,19 @@ private slots:
     // account that is no own account is not fetched.
     void eDocumentsPath()
     {
-        const QByteArray pdf = pdftest::drawnPdf({[](QPainter& painter) {
-            painter.drawText(QPointF(60, 120), QStringLiteral("Kontoauszug"));
-        }});
-        const QJsonObject document{{"id", "D-1"}, {"name", "Kontoauszug März.pdf"}, {"date", "20240331"},
+        const QByteArray pdf = pdftest::drawnPdf(
+            {[](QPainter& painter) { painter.drawText(QPointF(60, 120), QStringLiteral("Kontoauszug")); }});
+        const QJsonObject document{{"id", "D-1"},
+                                   {"name", "Kontoauszug März.pdf"},
+                                   {"date", "20240331"},
                                    {"content", QString::fromLatin1(pdf.toBase64())}};
-        const QJsonObject stranger{{"id", "D-2"}, {"name", "other.pdf"}, {"date", "20240331"},
+        const QJsonObject stranger{{"id", "D-2"},
+                                   {"name", "other.pdf"},
+                                   {"date", "20240331"},
                                    {"content", QString::fromLatin1(pdf.toBase64())}};
         const QString objectA = ZVNConnectorUBS::eDocObjectWithAccountClearing(ubst_numberA, "230");
-        const QString objectForeign = ZVNConnectorUBS::eDocObjectWithAccountClearing(ubst_numberForeign, "230");
+        const QString objectForeign =
+            ZVNConnectorUBS::eDocObjectWithAccountClearing(ubst_numberForeign, "230");
         if (!peer_.setRoutes(routes({{"accounts", QJsonArray{accountJson(ubst_numberA, ubst_ibanA),
                                                              accountJson(ubst_numberForeign, QString())}},
                                      {"edocs", QJsonObject{{objectA, QJsonArray{document}},
@@ -763,7 +821,8 @@ private slots:
                 QSKIP("the login sends no request in this build: the whole run needs the login steps");
             QFAIL("no login");
         }
-        QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); }, 30000));
+        QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); },
+                                30000));
         connector_->finalizeEDocuments();
         ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
         QVERIFY(!store.eDocumentForUniqueID(QStringLiteral("D-2")));

@@ -28,7 +28,8 @@ QString ubsa_decoded(const QByteArray& text)
     QString decoded;
     const QString source = QString::fromUtf8(text);
     for (qsizetype i = 0; i < source.size(); ++i) {
-        const qsizetype semicolon = source.at(i) == QLatin1Char('&') ? source.indexOf(QLatin1Char(';'), i) : -1;
+        const qsizetype semicolon =
+            source.at(i) == QLatin1Char('&') ? source.indexOf(QLatin1Char(';'), i) : -1;
         if (semicolon < 0 || semicolon - i > 10) {
             decoded += source.at(i);
             continue;
@@ -47,7 +48,7 @@ QString ubsa_decoded(const QByteArray& text)
         if (replacement.isNull() && name.startsWith(QLatin1Char('#'))) {
             bool ok = false;
             const uint code = name.startsWith(QLatin1String("#x")) ? name.mid(2).toUInt(&ok, 16)
-                                                                    : name.mid(1).toUInt(&ok, 10);
+                                                                   : name.mid(1).toUInt(&ok, 10);
             if (ok && code > 0 && code <= 0x10FFFF)
                 replacement = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
         }

@@ -20,7 +20,7 @@ public:
     {
         qsizetype begin = 0; // the statement element, from its "<" to after its end tag
         qsizetype end = 0;
-        QString account;     // ./STMTRS[1]/BANKACCTFROM[1]/ACCTID[1], entities decoded, trimmed
+        QString account;               // ./STMTRS[1]/BANKACCTFROM[1]/ACCTID[1], entities decoded, trimmed
         bool hasTransactions = false;  // ./STMTRS[1]/BANKTRANLIST[1]/STMTTRN
         bool hasLedgerBalance = false; // ./STMTRS[1]/LEDGERBAL
     };

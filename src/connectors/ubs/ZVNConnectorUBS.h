@@ -194,6 +194,11 @@ private:
     void storeStatementsOfAnswer(const QByteArray& answer);
     // The downloads record to the sheet; a download-only connection then logs off.
     void endStatementsDownload();
+    // BANKACCTFROM with BANKID, ACCTID and ACCTTYPE, appended to the request.
+    static void addBankAccountFrom(XmlElement& request, const QString& bankID, const QString& accountID,
+                                   const QString& type);
+    // Why an exchange brought no answer to read (its error or the text of its status); null when it did.
+    static QString exchangeFailureText(const HttpResponse& response);
     QString camtAccountIBAN_;     // the connection's account whose camt.053 files are asked for
     qsizetype camtFilesAwaited_ = 0;
     QVariantMap eDocumentsAccount_; // the account whose e-document list was asked for last

@@ -12,7 +12,6 @@
 #include "connection/ZVNConnectorSheet.h"
 #include "connection/ZVNDatesForRequests2.h"
 #include "connection/ZVNEDocumentRules.h"
-#include "connection/ZVNHttpStatusTexts.h"
 #include "connectors/ubs/ZVNXMLParserUBS.h"
 #include "database/ZVNEDocument.h"
 #include "database/ZVNEDocumentsManager.h"
@@ -41,48 +40,41 @@ QString ubse_compact(const QString& text)
     return QString(text).remove(QLatin1Char(' ')).toUpper();
 }
 
-// The failure text of an exchange that brought no answer to read; null when it did.
-QString ubse_exchangeFailure(const HttpResponse& response)
+// The camt.053 answer's failure (that of its exchange, else of its content) recorded (an error status kept
+// for inspection as "xml"); true when the answer may be read.
+bool ubse_camtAnswerIsReadable(ZVNConnectorUBS& connector, const QString& failure,
+                               const HttpResponse& response, const ZVNXMLParserUBS& parser)
 {
-    if (response.ok() && !response.body.isEmpty())
-        return QString();
-    if (response.ok() || response.error == HttpErrorKind::HttpStatus || response.errorString.isEmpty())
-        return ZVNHttpStatusTexts::localizedStringForStatusCode(response.status);
-    return response.errorString;
-}
-
-// The camt.053 answer's failure recorded (an error status kept for inspection as "xml"); true when the
-// answer may be read.
-bool ubse_camtAnswerIsReadable(ZVNConnectorUBS& connector, const HttpResponse& response,
-                               const ZVNXMLParserUBS& parser)
-{
-    if (const QString failure = ubse_exchangeFailure(response); !failure.isNull()) {
+    if (!failure.isNull()) {
         connector.toMT940DowloadsSuccessesAndFailuresAddPath(ubse_connectionError, false);
         connector.logBankMessageOfType(ubse_connectionError + QStringLiteral(": ") + failure, ubse_logFailed);
         return false;
     }
     QString message;
     if (parser.ofxStatusCodeGetMessage(&message) != 0 || parser.rootName() != QLatin1String("OFX")) {
-        connector.quarantineAnswer(response.body, QStringLiteral("xml"),
-                         message.isEmpty() ? localizedMiscString(QStringLiteral("ubsStatementAnswerUnreadableMessage"))
-                                           : message);
+        connector.quarantineAnswer(
+            response.body, QStringLiteral("xml"),
+            message.isEmpty() ? localizedMiscString(QStringLiteral("ubsStatementAnswerUnreadableMessage"))
+                              : message);
         return false;
     }
     return true;
 }
 
 // The e-document answer's failure written to the bank log; true when the answer may be read.
-bool ubse_eDocumentsAnswerIsReadable(ZVNConnectorUBS& connector, const HttpResponse& response,
+bool ubse_eDocumentsAnswerIsReadable(ZVNConnectorUBS& connector, const QString& failure,
                                      const ZVNXMLParserUBS& parser)
 {
-    if (const QString failure = ubse_exchangeFailure(response); !failure.isNull()) {
-        connector.logBankMessageOfType(QStringLiteral("UBS connection error:%1").arg(failure), ubse_logEDocumentFailed);
+    if (!failure.isNull()) {
+        connector.logBankMessageOfType(QStringLiteral("UBS connection error:%1").arg(failure),
+                                       ubse_logEDocumentFailed);
         return false;
     }
     if (parser.rootName() != QLatin1String("OFX")) {
-        connector.logBankMessageOfType(localizedMiscString(QStringLiteral("errorDownloadingMessages"))
-                                 .arg(parser.xmlParserError().isEmpty() ? parser.rootName() : parser.xmlParserError()),
-                             ubse_logEDocumentFailed);
+        connector.logBankMessageOfType(
+            localizedMiscString(QStringLiteral("errorDownloadingMessages"))
+                .arg(parser.xmlParserError().isEmpty() ? parser.rootName() : parser.xmlParserError()),
+            ubse_logEDocumentFailed);
         return false;
     }
     QString message;
@@ -95,7 +87,8 @@ bool ubse_eDocumentsAnswerIsReadable(ZVNConnectorUBS& connector, const HttpRespo
 
 } // namespace
 
-// --- camt.053 ------------------------------------------------------------------------------------------------
+// --- camt.053
+// ------------------------------------------------------------------------------------------------
 
 void ZVNConnectorUBS::camt053AbstractsDownloadFileListsRequestForAccounts(const QVariantList& accounts)
 {
@@ -121,10 +114,8 @@ QByteArray ZVNConnectorUBS::downloadCamtFileListRequestPostDataForAccount(const 
     XmlElement& transaction = camtSet.addElement(QStringLiteral("UBS.CAMTLISTTRNRQ"));
     transaction.add(QStringLiteral("TRNUID"), uniqueID());
     XmlElement& request = transaction.addElement(QStringLiteral("UBS.CAMTLISTRQ"));
-    request.addElement(QStringLiteral("BANKACCTFROM"))
-        .add(QStringLiteral("BANKID"), ubse_text(account, "clearing"))
-        .add(QStringLiteral("ACCTID"), ubse_text(account, "account"))
-        .add(QStringLiteral("ACCTTYPE"), ubse_text(account, "type"));
+    addBankAccountFrom(request, ubse_text(account, "clearing"), ubse_text(account, "account"),
+                       ubse_text(account, "type"));
     request.add(QStringLiteral("UBS.CAMTORDERTYPE"), QStringLiteral("Z53"));
     request.addElement(QStringLiteral("UBS.CAMTDATE"))
         .add(QStringLiteral("UBS.CAMTUP"), ubse_text(account, "date"))
@@ -141,15 +132,15 @@ void ZVNConnectorUBS::camt053AbstractDownloadFileListRequestForOneAccount(const 
         sheet->updateGetBalancesInProgressWithMessage(
             localizedMiscString(QStringLiteral("getAccountDataInProgressMessagePacked")));
     postOFXRequest(downloadCamtFileListRequestPostDataForAccount(account), ofxAPIHeaders(true),
-                   QStringLiteral("camt.053 list"),
-                   [this](const HttpResponse& response) { dealCamt053AbstractDownloadFileListResponse(response); });
+                   QStringLiteral("camt.053 list"), [this](const HttpResponse& response) {
+                       dealCamt053AbstractDownloadFileListResponse(response);
+                   });
 }
-
 
 void ZVNConnectorUBS::dealCamt053AbstractDownloadFileListResponse(const HttpResponse& response)
 {
     const ZVNXMLParserUBS parser(response.body);
-    if (!ubse_camtAnswerIsReadable(*this, response, parser)) {
+    if (!ubse_camtAnswerIsReadable(*this, exchangeFailureText(response), response, parser)) {
         finalizeCAMT053Downloads();
         return;
     }
@@ -175,10 +166,8 @@ QByteArray ZVNConnectorUBS::downloadCamt053FileRequestPostDataForInfo(const QVar
     XmlElement& transaction = camtSet.addElement(QStringLiteral("UBS.CAMTDLTRNRQ"));
     transaction.add(QStringLiteral("TRNUID"), uniqueID());
     XmlElement& request = transaction.addElement(QStringLiteral("UBS.CAMTDLRQ"));
-    request.addElement(QStringLiteral("BANKACCTFROM"))
-        .add(QStringLiteral("BANKID"), ubse_text(info, "bankid"))
-        .add(QStringLiteral("ACCTID"), ubse_text(info, "acctid"))
-        .add(QStringLiteral("ACCTTYPE"), QStringLiteral("CHECKING"));
+    addBankAccountFrom(request, ubse_text(info, "bankid"), ubse_text(info, "acctid"),
+                       QStringLiteral("CHECKING"));
     request.add(QStringLiteral("UBS.CAMTORDERTYPE"), QStringLiteral("Z53"));
     const QVariantMap files = info.value(QStringLiteral("ubscamtids")).toMap();
     for (auto it = files.cbegin(); it != files.cend(); ++it)
@@ -198,7 +187,7 @@ void ZVNConnectorUBS::dealCamt053AbstractDownloadFileResponseInfoInRequest(const
                                                                            const QVariantMap& info)
 {
     const ZVNXMLParserUBS parser(response.body);
-    if (ubse_camtAnswerIsReadable(*this, response, parser)) {
+    if (ubse_camtAnswerIsReadable(*this, exchangeFailureText(response), response, parser)) {
         const std::optional<QVariantMap> file = parser.camt053FileInfo();
         const QString content = file ? ubse_text(*file, "ubscamt") : QString();
         if (content.isEmpty()) {
@@ -230,9 +219,8 @@ void ZVNConnectorUBS::finalizeCAMT053Downloads()
             for (const QString& path : manager->filedPaths())
                 toMT940DowloadsSuccessesAndFailuresAddPath(path, true);
         } else {
-            toMT940DowloadsSuccessesAndFailuresAddPath(camtAccountIBAN_.isEmpty() ? ubse_connectionError
-                                                                                  : camtAccountIBAN_,
-                                                       false);
+            toMT940DowloadsSuccessesAndFailuresAddPath(
+                camtAccountIBAN_.isEmpty() ? ubse_connectionError : camtAccountIBAN_, false);
             QString reason = error.isNull() ? QString() : error.localizedDescription();
             if (reason.isEmpty() && manager)
                 reason = manager->filingFailure();
@@ -258,7 +246,8 @@ QString ZVNConnectorUBS::dateStringForFileFromDateStringForRequest(const QString
     return date.left(8);
 }
 
-// --- E-documents ---------------------------------------------------------------------------------------------
+// --- E-documents
+// ---------------------------------------------------------------------------------------------
 
 void ZVNConnectorUBS::getInitialEDocumentsRequest()
 {
@@ -303,11 +292,10 @@ void ZVNConnectorUBS::getEDocumentsListRequestForAccount(const QVariantMap& acco
                    [this](const HttpResponse& response) { dealEDocumentsListDownloadResponse(response); });
 }
 
-
 void ZVNConnectorUBS::dealEDocumentsListDownloadResponse(const HttpResponse& response)
 {
     const ZVNXMLParserUBS parser(response.body);
-    if (ubse_eDocumentsAnswerIsReadable(*this, response, parser)) {
+    if (ubse_eDocumentsAnswerIsReadable(*this, exchangeFailureText(response), parser)) {
         QVariantMap error;
         const QVariantMap entries = parser.eDocumentsInfosGetErrorDictionary(&error);
         if (!error.isEmpty())
@@ -375,7 +363,7 @@ void ZVNConnectorUBS::getEDocumentsRequestWithDocumentID(const QString& document
 void ZVNConnectorUBS::dealEDocumentDownloadResponse(const HttpResponse& response)
 {
     const ZVNXMLParserUBS parser(response.body);
-    if (ubse_eDocumentsAnswerIsReadable(*this, response, parser)) {
+    if (ubse_eDocumentsAnswerIsReadable(*this, exchangeFailureText(response), parser)) {
         QVariantMap error;
         const QVariantMap contents = parser.eDocumentsGetErrorDictionary(&error);
         if (!error.isEmpty())

@@ -40,7 +40,8 @@ QString ubss_text(const QVariantMap& record, const char* key)
 
 } // namespace
 
-// --- Set-up --------------------------------------------------------------------------------------------------
+// --- Set-up
+// --------------------------------------------------------------------------------------------------
 
 void ZVNConnectorUBS::setupWithMyAccount(const std::shared_ptr<MyAccount>& account, bool isDownloadOnly)
 {
@@ -77,7 +78,8 @@ QString ZVNConnectorUBS::ownIBANForUBSAccount(const QString& account) const
     return ownIBANForAccount(id);
 }
 
-// --- Account list --------------------------------------------------------------------------------------------
+// --- Account list
+// --------------------------------------------------------------------------------------------
 
 void ZVNConnectorUBS::getAccountListRequest()
 {
@@ -100,13 +102,28 @@ void ZVNConnectorUBS::accountListFailedWithMessage(const QString& message)
         sheet->goPaneLoginAndPassword();
 }
 
+void ZVNConnectorUBS::addBankAccountFrom(XmlElement& request, const QString& bankID, const QString& accountID,
+                                         const QString& type)
+{
+    request.addElement(QStringLiteral("BANKACCTFROM"))
+        .add(QStringLiteral("BANKID"), bankID)
+        .add(QStringLiteral("ACCTID"), accountID)
+        .add(QStringLiteral("ACCTTYPE"), type);
+}
+
+QString ZVNConnectorUBS::exchangeFailureText(const HttpResponse& response)
+{
+    if (response.ok() && !response.body.isEmpty())
+        return QString();
+    if (response.ok() || response.error == HttpErrorKind::HttpStatus || response.errorString.isEmpty())
+        return ZVNHttpStatusTexts::localizedStringForStatusCode(response.status);
+    return response.errorString;
+}
+
 void ZVNConnectorUBS::dealGetAccountListRequestResponse(const HttpResponse& response)
 {
-    if (!response.ok() || response.body.isEmpty()) {
-        const QString reason = response.error == HttpErrorKind::HttpStatus || response.errorString.isEmpty()
-                                   ? ZVNHttpStatusTexts::localizedStringForStatusCode(response.status)
-                                   : response.errorString;
-        accountListFailedWithMessage(reason);
+    if (const QString failure = exchangeFailureText(response); !failure.isNull()) {
+        accountListFailedWithMessage(failure);
         return;
     }
     const ZVNXMLParserUBS parser(response.body);
@@ -132,7 +149,8 @@ void ZVNConnectorUBS::dealGetAccountListRequestResponse(const HttpResponse& resp
         multipleAbstractsDownloadFileRequestsForCurrentContract();
 }
 
-// --- Statements ----------------------------------------------------------------------------------------------
+// --- Statements
+// ----------------------------------------------------------------------------------------------
 
 void ZVNConnectorUBS::multipleAbstractsDownloadFileRequestsForCurrentContract()
 {
@@ -171,10 +189,8 @@ QByteArray ZVNConnectorUBS::downloadFileRequestPostDataForAccounts(const QVarian
         XmlElement& transaction = bankSet.addElement(QStringLiteral("STMTTRNRQ"));
         transaction.add(QStringLiteral("TRNUID"), uniqueID());
         XmlElement& request = transaction.addElement(QStringLiteral("STMTRQ"));
-        request.addElement(QStringLiteral("BANKACCTFROM"))
-            .add(QStringLiteral("BANKID"), ubss_text(record, "clearing"))
-            .add(QStringLiteral("ACCTID"), ubss_text(record, "account"))
-            .add(QStringLiteral("ACCTTYPE"), ubss_text(record, "type"));
+        addBankAccountFrom(request, ubss_text(record, "clearing"), ubss_text(record, "account"),
+                           ubss_text(record, "type"));
         request.addElement(QStringLiteral("INCTRAN"))
             .add(QStringLiteral("DTSTART"), ubss_text(record, "date"))
             .add(QStringLiteral("DTEND"), to)
@@ -196,12 +212,9 @@ void ZVNConnectorUBS::ofxAbstractsDownloadFileRequestForAccounts(const QVariantL
 
 void ZVNConnectorUBS::dealMT940DownloadFileResponsePacked(const HttpResponse& response)
 {
-    if (!response.ok() || response.body.isEmpty()) {
+    if (const QString failure = exchangeFailureText(response); !failure.isNull()) {
         toMT940DowloadsSuccessesAndFailuresAddPath(ubss_connectionError, false);
-        const QString reason = response.ok() || response.errorString.isEmpty()
-                                   ? ZVNHttpStatusTexts::localizedStringForStatusCode(response.status)
-                                   : response.errorString;
-        logBankMessageOfType(ubss_connectionError + QStringLiteral(": ") + reason, ubss_logFailed);
+        logBankMessageOfType(ubss_connectionError + QStringLiteral(": ") + failure, ubss_logFailed);
     } else {
         storeStatementsOfAnswer(response.body);
     }
@@ -216,13 +229,15 @@ void ZVNConnectorUBS::storeStatementsOfAnswer(const QByteArray& answer)
         QString message;
         ZVNXMLParserUBS(answer).ofxStatusCodeGetMessage(&message);
         quarantineAnswer(answer, ubss_keptStatementName,
-                         message.isEmpty() ? localizedMiscString(QStringLiteral("ubsStatementAnswerUnreadableMessage"))
-                                           : message);
+                         message.isEmpty()
+                             ? localizedMiscString(QStringLiteral("ubsStatementAnswerUnreadableMessage"))
+                             : message);
         return;
     }
     // A page, another document or a cut one holds no statement that could be trusted whole.
     if (!read.isWellFormed() || read.rootName() != QLatin1String("OFX")) {
-        const QString why = read.isWellFormed() ? QStringLiteral("root %1").arg(read.rootName()) : read.error();
+        const QString why =
+            read.isWellFormed() ? QStringLiteral("root %1").arg(read.rootName()) : read.error();
         quarantineAnswer(answer, ubss_keptStatementName,
                          localizedMiscString(QStringLiteral("ubsStatementAnswerUnreadableMessage")) +
                              QLatin1Char('\n') + why);
@@ -238,13 +253,14 @@ void ZVNConnectorUBS::storeStatementsOfAnswer(const QByteArray& answer)
         if (iban.isNull()) {
             // Someone else's account never becomes a folder of the user's downloads.
             toMT940DowloadsSuccessesAndFailuresAddPath(statement.account, false);
-            logBankMessageOfType(
-                localizedMiscString(QStringLiteral("ubsStatementOfNoOwnAccountMessage")).arg(statement.account),
-                ubss_logFailed);
+            logBankMessageOfType(localizedMiscString(QStringLiteral("ubsStatementOfNoOwnAccountMessage"))
+                                     .arg(statement.account),
+                                 ubss_logFailed);
             continue;
         }
-        const QString name =
-            datesForRequestsManager_ ? datesForRequestsManager_->filenameForRequestForAccount(iban) : QString();
+        const QString name = datesForRequestsManager_
+                                 ? datesForRequestsManager_->filenameForRequestForAccount(iban)
+                                 : QString();
         // No name: the account's newest statement is recent, and the early date asked for it again.
         if (name.isEmpty())
             continue;
