@@ -119,6 +119,9 @@ class TestUBSStatements : public QObject
     ubst_Sheet sheet_;
     zvtest::ConnectorsPeerRun run_;
     std::unique_ptr<zvtest::UBSTestBank> connector_;
+    // The paths the product leaves off, turned on for the next connection.
+    bool camt053_ = false;
+    bool eDocuments_ = false;
 
     static std::shared_ptr<MyAccount> account(const QString& iban, const QString& number)
     {
@@ -185,6 +188,8 @@ class TestUBSStatements : public QObject
         if (!peer_.setRoutes(routes(keys)))
             return Failed;
         newConnector(downloadOnly);
+        connector_->camt053 = camt053_;
+        connector_->eDocuments = eDocuments_;
         if (!connector_->loginAgainstPeer(sheet_))
             return peer_.requests().isEmpty() ? NoLogin : Failed;
         return QTest::qWaitFor(
@@ -241,6 +246,7 @@ private slots:
     void init()
     {
         run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
+        camt053_ = eDocuments_ = false;
         peer_.clearRequests();
         freshDatabase();
     }
@@ -763,18 +769,11 @@ private slots:
                                {"dtstart", "20240301"},
                                {"dtend", "20240331"},
                                {"zip", QString::fromLatin1(zip->toBase64())}};
-        if (!peer_.setRoutes(routes({{"accounts", QJsonArray{accountJson(ubst_numberA, ubst_ibanA)}},
-                                     {"camt", QJsonObject{{ubst_numberA, QJsonArray{file}}}}})))
-            QFAIL("routes");
-        newConnector(true);
-        connector_->camt053 = true;
-        if (!connector_->loginAgainstPeer(sheet_)) {
-            if (peer_.requests().isEmpty())
-                QSKIP("the login sends no request in this build: the whole run needs the login steps");
-            QFAIL("no login");
-        }
-        QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); },
-                                30000));
+        camt053_ = true;
+        UBST_CONNECT((QJsonObject{{"accounts", QJsonArray{accountJson(ubst_numberA, ubst_ibanA)}},
+                                  {"camt", QJsonObject{{ubst_numberA, QJsonArray{file}}}}}),
+                     true);
+        QVERIFY(sheet_.called(QStringLiteral("displayAccountsBalances")));
         QVERIFY(sheet_.called(QStringLiteral("disablePaneBalanceResultOKButton")));
         QVERIFY2(sheet_.lastFailure.isEmpty(),
                  qPrintable(QStringList(sheet_.lastFailure.values()).join(' ')));
@@ -809,20 +808,13 @@ private slots:
         const QString objectA = ZVNConnectorUBS::eDocObjectWithAccountClearing(ubst_numberA, "230");
         const QString objectForeign =
             ZVNConnectorUBS::eDocObjectWithAccountClearing(ubst_numberForeign, "230");
-        if (!peer_.setRoutes(routes({{"accounts", QJsonArray{accountJson(ubst_numberA, ubst_ibanA),
-                                                             accountJson(ubst_numberForeign, QString())}},
-                                     {"edocs", QJsonObject{{objectA, QJsonArray{document}},
-                                                           {objectForeign, QJsonArray{stranger}}}}})))
-            QFAIL("routes");
-        newConnector(false);
-        connector_->eDocuments = true;
-        if (!connector_->loginAgainstPeer(sheet_)) {
-            if (peer_.requests().isEmpty())
-                QSKIP("the login sends no request in this build: the whole run needs the login steps");
-            QFAIL("no login");
-        }
-        QVERIFY(QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); },
-                                30000));
+        eDocuments_ = true;
+        UBST_CONNECT((QJsonObject{{"accounts", QJsonArray{accountJson(ubst_numberA, ubst_ibanA),
+                                                          accountJson(ubst_numberForeign, QString())}},
+                                  {"edocs", QJsonObject{{objectA, QJsonArray{document}},
+                                                        {objectForeign, QJsonArray{stranger}}}}}),
+                     false);
+        QVERIFY(sheet_.called(QStringLiteral("displayAccountsBalances")));
         connector_->finalizeEDocuments();
         ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
         QVERIFY(!store.eDocumentForUniqueID(QStringLiteral("D-2")));
