@@ -358,6 +358,12 @@ public:
     QStringList storeDownloadedStatementForAccount(const QByteArray& data, const QString& account,
                                                    const QString& proposedName, bool keepSameBytes = false,
                                                    bool* keptSame = nullptr);
+    // Keeps an answer that should have been a statement but is not (an error status, a page instead of
+    // the document) for inspection: written whole to Downloads/<bank>/CorruptedDownloads/<date and time>/
+    // under `fileName` (the caller's fixed name, never one from the bank), recorded under "failure" and in
+    // the bank log (type 4) with the reason. When the folders cannot be made nothing is written and the
+    // date's text is the failure. The written path, or a null text.
+    QString quarantineAnswer(const QByteArray& data, const QString& fileName, const QString& reason);
     // The IBAN (upper case, no blanks) of the own account given in any representation: the current
     // binder's, else another binder's; a null text when it is no own account.
     QString ownIBANForAccount(const QString& account) const;

@@ -7,6 +7,7 @@
 #include "connection/ZVNDownloadedFiles.h"
 #include "connection/ZVNHttpStatusTexts.h"
 #include "foundation/Compression.h"
+#include "foundation/DataTreeLinks.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DateHelpers.h"
 #include "foundation/Localization.h"
@@ -14,6 +15,8 @@
 #include "foundation/StringEncodingExtensions.h"
 #include "foundation/ZVNDebugLogManager.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "platform/AtomicFile.h"
+#include "platform/DateFormat.h"
 #include "platform/HttpSession.h"
 #include "platform/TextEncoding.h"
 
@@ -643,6 +646,38 @@ QStringList ZVNConnector::storeDownloadedStatementForAccount(const QByteArray& d
     for (const QString& path : stored)
         toMT940DowloadsSuccessesAndFailuresAddPath(path, true);
     return stored;
+}
+
+QString ZVNConnector::quarantineAnswer(const QByteArray& data, const QString& fileName, const QString& reason)
+{
+    const QString stamp =
+        DateFormat::format(ZVNConnectionClock::now(), QStringLiteral("yyyy-MM-dd HH:mm:ss Z"));
+    const QString bankFolder = bankDownloadsFolderPath(bank(), true);
+    const QString kept = bankFolder.isNull()
+                             ? QString()
+                             : ensureDirectoryInDatabase(bankFolder + QLatin1Char('/') +
+                                                         corruptedDownloadsFolderName());
+    // Two answers kept within one second each get a folder: the first is never replaced.
+    QString folder;
+    for (int n = 1; !kept.isNull() && folder.isNull() && n < 100; ++n) {
+        const QString candidate =
+            kept + QLatin1Char('/') + (n == 1 ? stamp : QStringLiteral("%1 (%2)").arg(stamp).arg(n));
+        if (!QFileInfo::exists(candidate))
+            folder = ensureDirectoryInDatabase(candidate);
+    }
+    QString path;
+    QString failure = reason;
+    if (!folder.isNull()) {
+        AtomicFile file(folder + QLatin1Char('/') + fileName);
+        if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+            path = file.fileName();
+        else
+            failure = QStringLiteral("%1\n%2").arg(reason, file.errorString());
+    }
+    const QString recorded = path.isNull() ? stamp : path;
+    failures_.insert(masker_.masked(recorded));
+    logBankMessageOfType(failure.isEmpty() ? recorded : failure + QLatin1Char('\n') + recorded, 4);
+    return path;
 }
 
 // --- Debug file log --------------------------------------------------------------------------------------

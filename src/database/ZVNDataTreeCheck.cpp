@@ -213,6 +213,8 @@ bool bankAndAccountFolderProblems(const QString& folder, QList<DataTreeProblem>*
     if (!top.exists())
         return true;
     const QStringList known = dataTreeKnownBankCodes();
+    // A bank's folder of kept answers that were no statement lies beside its account folders on purpose.
+    const bool isDownloads = QDir::cleanPath(folder) == QDir::cleanPath(downloadsFolderPath());
     bool sound = true;
     auto add = [&](const QString& kind, const QString& path, const ZVNError& error = ZVNError()) {
         sound = false;
@@ -243,6 +245,9 @@ bool bankAndAccountFolderProblems(const QString& folder, QList<DataTreeProblem>*
             const QString itemPath = entryPath + QLatin1Char('/') + item;
             const QFileInfo itemInfo(itemPath);
             const QString upper = item.toUpper();
+            if (isDownloads && isCorruptedDownloadsFolderName(item) && itemInfo.isDir() &&
+                !itemInfo.isSymLink())
+                continue;
             if (itemInfo.isDir() && !itemInfo.isSymLink() && isSwissIBANWithoutSpaces(upper)) {
                 if (item != upper)
                     add(DataTreeProblemKind::accountDirectoryIbanNotUppercase(), itemPath);

@@ -40,7 +40,10 @@ QStringList sbeDownloadsItems(const QString& folder, QDir::Filters kind = QDir::
     if (folder.isEmpty() || !isLinkFreePathInDatabase(folder))
         return {};
     QStringList names = QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    names.removeIf([](const QString& name) { return !isVisibleFileName(name); });
+    // The kept answers that were no statement are never read as statements.
+    names.removeIf([](const QString& name) {
+        return !isVisibleFileName(name) || isCorruptedDownloadsFolderName(name);
+    });
     return names;
 }
 

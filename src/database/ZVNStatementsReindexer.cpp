@@ -33,7 +33,10 @@ QStringList statementsReindexerItems(const QString& folder, QDir::Filters kind)
     if (folder.isEmpty() || !isLinkFreePathInDatabase(folder))
         return {};
     QStringList names = QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    names.removeIf([](const QString& name) { return !isVisibleFileName(name); });
+    // The kept answers that were no statement are never read as statements.
+    names.removeIf([](const QString& name) {
+        return !isVisibleFileName(name) || isCorruptedDownloadsFolderName(name);
+    });
     return names;
 }
 
@@ -137,7 +140,7 @@ bool ZVNStatementsReindexer::hasFileToParse() const
             continue;
         const QString account = accountFolderNameOfDownloadedFile(path);
         // A file directly in a bank folder names its own "account": only a folder counts.
-        if (account.isEmpty() || account == it.fileName())
+        if (account.isEmpty() || account == it.fileName() || isCorruptedDownloadsFolderName(account))
             continue;
         auto found = defined.find(account);
         if (found == defined.end())

@@ -213,6 +213,16 @@ QString accountDownloadsFolderPath(const QString& bankCode, const QString& accou
                                      folder);
 }
 
+QString corruptedDownloadsFolderName()
+{
+    return QStringLiteral("CorruptedDownloads");
+}
+
+bool isCorruptedDownloadsFolderName(const QString& name)
+{
+    return name == corruptedDownloadsFolderName();
+}
+
 QString downloadsCachePath()
 {
     return inDatabase(QStringLiteral("Downloads_cached"));

@@ -31,6 +31,11 @@ QString downloadsFolderPath();
 QString bankDownloadsFolderPath(const QString& bankCode, bool create);
 // Downloads/<bank code>/<account folder> (created): the account folder is the account's IBAN.
 QString accountDownloadsFolderPath(const QString& bankCode, const QString& account);
+// "CorruptedDownloads": the folder beside a bank's account folders where answers that were no statement
+// are kept for inspection. It is no account folder: the tree check leaves it alone, and no statement is
+// read from it.
+QString corruptedDownloadsFolderName();
+bool isCorruptedDownloadsFolderName(const QString& name);
 QString downloadsCachePath();
 QString eDocumentsFolderName();
 QString eDocumentsFolderPath(); // created

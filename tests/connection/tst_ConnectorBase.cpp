@@ -1,3 +1,4 @@
+#include "ConnectionClock.h"
 #include "ConnectorSheetRecorder.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
@@ -5,9 +6,11 @@
 #include "connection/ZVNConnector.h"
 #include "database/ZVNEDocumentsManager.h"
 #include "foundation/AccountRulesProvider.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
+#include "platform/DateFormat.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
@@ -428,6 +431,53 @@ private slots:
         }
         // The login pane is given back only for login failures of the main table.
         QCOMPARE(sheet.called(QStringLiteral("enableLoginAndPasswordOKButton")), !infoTable && logType == 2);
+    }
+
+    // An answer that is no statement is kept whole under Downloads/<bank>/CorruptedDownloads/<date and
+    // time>/<the caller's name>, named under "failure" and in the bank log with the reason; a second one
+    // within the same second gets a folder of its own, the first untouched. Without a bank folder nothing
+    // is written and the date is the failure.
+    void keptAnswers()
+    {
+        MemoryLogStore store;
+        QTemporaryDir folder;
+        store.shared = folder.filePath(QStringLiteral("SharedBankLogs.plist"));
+        ZVNBankConnectionLog log(&store);
+        ZVNBankConnectionLog::install(&log);
+        const auto uninstall = qScopeGuard([] { ZVNBankConnectionLog::install(nullptr); });
+        zvtest::ConnectionClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9), Qt::UTC));
+        BaseOnlyConnector connector;
+        connector.addSessionSecret(QStringLiteral("S3cr3tCookie"));
+        const QString first = connector.quarantineAnswer("<html>one</html>", QStringLiteral("STA"),
+                                                         QStringLiteral("Error page S3cr3tCookie"));
+        const QString second = connector.quarantineAnswer("<html>two</html>", QStringLiteral("STA"),
+                                                          QStringLiteral("Error page"));
+        QCoreApplication::processEvents();
+        const QString kept = downloadsFolderPath() + QStringLiteral("/TST/CorruptedDownloads/");
+        const QString stamp = DateFormat::format(clock.now(), QStringLiteral("yyyy-MM-dd HH:mm:ss Z"));
+        QCOMPARE(first, kept + stamp + QStringLiteral("/STA"));
+        QCOMPARE(second, kept + stamp + QStringLiteral(" (2)/STA"));
+        QFile firstFile(first), secondFile(second);
+        QVERIFY(firstFile.open(QIODevice::ReadOnly) && secondFile.open(QIODevice::ReadOnly));
+        QCOMPARE(firstFile.readAll(), QByteArray("<html>one</html>"));
+        QCOMPARE(secondFile.readAll(), QByteArray("<html>two</html>"));
+        QCOMPARE(connector.mt940Failures(), (QSet<QString>{first, second}));
+        QVERIFY(connector.mt940Successes().isEmpty());
+        QVERIFY2(store.text.contains(first) && store.text.contains(QStringLiteral("Error page")),
+                 qPrintable(store.text));
+        QVERIFY(!store.text.contains(QStringLiteral("S3cr3tCookie")));
+        QDir(kept).removeRecursively();
+
+        // A link where the bank's folder belongs: nothing leaves the database.
+        QTemporaryDir outside;
+        QDir(downloadsFolderPath() + QStringLiteral("/TST")).removeRecursively();
+        QVERIFY(QDir().mkpath(downloadsFolderPath()));
+        QVERIFY(QFile::link(outside.path(), downloadsFolderPath() + QStringLiteral("/TST")));
+        BaseOnlyConnector linked;
+        QCOMPARE(linked.quarantineAnswer("x", QStringLiteral("STA"), QStringLiteral("why")), QString());
+        QCOMPARE(linked.mt940Failures(), QSet<QString>{stamp});
+        QVERIFY(QDir(outside.path()).isEmpty());
+        QFile::remove(downloadsFolderPath() + QStringLiteral("/TST"));
     }
 
     // A rebuild set the account's e-documents aside before the download; the end of the session's

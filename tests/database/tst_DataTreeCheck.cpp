@@ -206,6 +206,34 @@ private slots:
         QVERIFY(problems.isEmpty());
     }
 
+    // A bank's folder of answers kept aside as no statement belongs beside its account folders in
+    // Downloads; the same name elsewhere, or as a file, is what it always was.
+    void keptAnswersFolder_data()
+    {
+        QTest::addColumn<TreeTestFiles>("files");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::newRow("in Downloads")
+            << TreeTestFiles{{"Downloads/UBS/CorruptedDownloads/2024-01-31 14:05:09 +0000/STA", "<html/>"},
+                             {"Downloads/UBS/" + treeTestUbs + "/a.sta", treeTestStatement(treeTestUbs)}}
+            << QStringList();
+        QTest::newRow("in EDocuments")
+            << TreeTestFiles{{"EDocuments/UBS/CorruptedDownloads/x.pdf", "pdf"}}
+            << QStringList{DataTreeProblemKind::accountDirectoryIsNotIban()};
+        QTest::newRow("a file of that name")
+            << TreeTestFiles{{"Downloads/UBS/CorruptedDownloads", "x"}}
+            << QStringList{DataTreeProblemKind::accountDirectoryIsNotADirectory()};
+    }
+    void keptAnswersFolder()
+    {
+        QFETCH(TreeTestFiles, files);
+        QFETCH(QStringList, kinds);
+        treeTestMake({{"Downloads/", {}}, {"EDocuments/", {}}});
+        treeTestMake(files);
+        QList<DataTreeProblem> problems;
+        QCOMPARE(databaseFolderProblems(&problems), kinds.isEmpty());
+        QCOMPARE(treeTestKinds(problems), kinds);
+    }
+
     void repairsToSoundTree_data()
     {
         QTest::addColumn<TreeTestFiles>("before");

@@ -561,6 +561,29 @@ private slots:
             "File already exists in target directory"));
     }
 
+    // Answers a connection kept aside as no statement (Downloads/<bank>/CorruptedDownloads/<stamp>/...)
+    // are never read as statements, even when they hold one: not by a full re-read, not by the search for
+    // a bank's files, not by the files per IBAN of the re-indexing.
+    void keptAnswersAreNoStatements()
+    {
+        downloadsTestMakeMT940Tree();
+        const QString kept = downloadsFolderPath() + QLatin1Char('/') + downloadsTestBank +
+                             QStringLiteral("/CorruptedDownloads/2024-04-01 10:00:00 +0200/STA");
+        downloadsTestWrite(kept, downloadsTestMT940(downloadsTestIban.toLatin1(),
+                                                    downloadsTestMT940Line("240402", "99,00")));
+        ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
+        store.reloadAllBankEntriesFromFiles();
+        QCOMPARE(store.count(), 5);
+        QVERIFY(!store.hasIndexedValue("fileName", "STA"));
+        QVERIFY(!ZVNSharedBankEntries::doesFileExistForBank(QStringLiteral("STA"), downloadsTestBank));
+        ZVNStatementsReindexer reindexer;
+        reindexer.setStore(&store);
+        reindexer.setupCachedFilesForIbans();
+        QVERIFY(reindexer.cachedFilesForIban(QStringLiteral("CorruptedDownloads")).isEmpty());
+        QCOMPARE(reindexer.cachedFilesForIban(downloadsTestIban).size(), 2);
+        QVERIFY(QFileInfo::exists(kept));
+    }
+
     // The whole tree read again on a worker: the store changes on the main thread, which keeps running.
     void wholeTreeReadOnAWorker()
     {

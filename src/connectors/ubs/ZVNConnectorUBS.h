@@ -197,5 +197,20 @@ private:
     std::unique_ptr<ZVNDatesForRequests2> datesForRequestsManager_;
     QVariantList availableUBSAccounts_;
     QVariantList accountsForEDocuments_;
+    // The own account's IBAN for a number of the bank's list or answer; null for no own account.
+    QString ownIBANForUBSAccount(const QString& account) const;
+    void accountListFailedWithMessage(const QString& message);
+    // Splits the statement answer into one stored file per own account, or keeps it aside.
+    void storeStatementsOfAnswer(const QByteArray& answer);
+    // The downloads record to the sheet; a download-only connection then logs off.
+    void endStatementsDownload();
+    // BANKACCTFROM with BANKID, ACCTID and ACCTTYPE, appended to the request.
+    static void addBankAccountFrom(XmlElement& request, const QString& bankID, const QString& accountID,
+                                   const QString& type);
+    // Why an exchange brought no answer to read (its error or the text of its status); null when it did.
+    static QString exchangeFailureText(const HttpResponse& response);
+    QString camtAccountIBAN_;     // the connection's account whose camt.053 files are asked for
+    qsizetype camtFilesAwaited_ = 0;
+    QVariantMap eDocumentsAccount_; // the account whose e-document list was asked for last
     // Payment upload
 };
