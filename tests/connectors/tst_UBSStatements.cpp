@@ -177,6 +177,8 @@ class TestUBSStatements : public QObject
         ofx.insert(QStringLiteral("method"), QStringLiteral("POST"));
         ofx.insert(QStringLiteral("handler"), QStringLiteral("ubs_statements:ofx"));
         all.append(ofx);
+        // The own accounts want ISO 20022, which picks the service's other first address.
+        all.append(zvtest::UBSTestBank::loginRoutes(QJsonObject(), true).first());
         return all;
     }
 
@@ -253,6 +255,18 @@ private slots:
 
     void cleanup()
     {
+        // A connection still open is logged off here and its logoff waited for: one reaching the peer
+        // later would end the next test's session.
+        if (connector_) {
+            const auto count = [this](const QByteArray& what) {
+                int n = 0;
+                for (const zvtest::RecordedRequest& request : peer_.requests())
+                    n += request.path == zvtest::UBSTestBank::ofxPath().toLatin1() && request.body.contains(what);
+                return n;
+            };
+            connector_->logoff();
+            QVERIFY(QTest::qWaitFor([&] { return count("<LOGOUT>Y</LOGOUT>") >= count("response1="); }, 10000));
+        }
         connector_.reset();
         run_.endLog();
     }
