@@ -191,7 +191,7 @@ protected:
         makeFileIn(*binder_, clearing, iban, contract);
         if (QTest::currentTestFailed())
             return;
-        startPeer(hostNames);
+        ConnectorsPeerRun::startPeer(peer_, hostNames);
     }
 
     // The account and its one payment added to this binder, and the writer's file of the contract.
@@ -201,13 +201,6 @@ protected:
         orders_.iban = iban;
         QString error;
         QVERIFY2(orders_.makeFile(data, parser_, contract, &error), qPrintable(error));
-    }
-
-    void startPeer(const QStringList& hostNames)
-    {
-        peer_.setHostNames(hostNames);
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        ConnectorsPeerRun::useNetworkOf(peer_);
     }
 
     // For cleanupTestCase: the network and the writer as they were.

@@ -208,7 +208,7 @@ private slots:
         AccountRulesProvider::install(&rules_);
         ZVNPain001::installAsPain001Writer();
         makeBinderAndFile();
-        startPeer({finupload_host});
+        zvtest::ConnectorsPeerRun::startPeer(peer_, {finupload_host});
     }
 
     void cleanupTestCase()
