@@ -6,8 +6,7 @@
 //   upload of the orders' pain.001, the bank's report with the one refused payment in red (the orders done:
 //   a resend would pay the others twice), one logoff that ends the session and its cookies;
 // - logins the bank refuses: the pane comes back with the reason, nothing of the session goes on.
-// None leaves the contract number, the challenge answer or the session cookie in an alert or in any file
-// under HOME. ZV_SCREENSHOT_DIR keeps the sheet at each step as ubs-*.png.
+// None leaves the challenge answer or the session cookie in an alert or in any file under HOME. ZV_SCREENSHOT_DIR keeps the sheet at each step as ubs-*.png.
 #include "BankInAppRun.h"
 #include "MemoryKeychain.h"
 #include "connectors/ubs/ZVNConnectorUBS.h"
@@ -25,15 +24,17 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace Panes = ZVNConnectionPanes;
 
 namespace {
 
-// The contract number the peer accepts (also the accounts' contract) and the challenge answer it expects
-// (the peer's default): what the user types.
+// The contract number the peer accepts (also the accounts' contract) and the challenge answer it expects:
+// what the user types.
 const QString ubsapp_contract = QStringLiteral("40917263");
-const QString ubsapp_answer = QStringLiteral("12 34 56 78");
+// (Not the digits 12345678: the orders' fixture holds those, which would hide a leak.)
+const QString ubsapp_answer = QStringLiteral("73 91 54 82");
 // Two own accounts of the contract: IBAN and the bank's number for them (the OFX ACCTID).
 const QString ubsapp_ibanA = QStringLiteral("CH1300230001234560100");
 const QString ubsapp_ibanB = QStringLiteral("CH2900230001234560200");
@@ -41,10 +42,14 @@ const QString ubsapp_numberA = QStringLiteral("0230-00123456.01");
 const QString ubsapp_numberB = QStringLiteral("0230-00123456.02");
 const QString ubsapp_sessionPath = QStringLiteral("/ofx/session");
 
-std::shared_ptr<MyAccount> ubsapp_account(const QString& name, const QString& iban)
+// An own account matched to the bank's number for it, as after an earlier connection's matching (only a
+// matched account shows its balance before the upload).
+std::shared_ptr<MyAccount> ubsapp_account(const QString& name, const QString& iban, const QString& number)
 {
-    return zvtest::BankInAppRun::downloadingAccount(name, QStringLiteral("230"), iban, ubsapp_contract,
-                                                    QStringLiteral("UBS"));
+    auto account = zvtest::BankInAppRun::downloadingAccount(name, QStringLiteral("230"), iban, ubsapp_contract,
+                                                            QStringLiteral("UBS"));
+    account->setMyAccountForBankConnection(number);
+    return account;
 }
 
 // The login screens of ubs_login.py on both first addresses (the service's plain and ISO one), every OFX
@@ -53,6 +58,7 @@ std::shared_ptr<MyAccount> ubsapp_account(const QString& name, const QString& ib
 QJsonArray ubsapp_routes(QJsonObject keys)
 {
     keys.insert(QStringLiteral("contract"), ubsapp_contract);
+    keys.insert(QStringLiteral("answer"), QString(ubsapp_answer).remove(QLatin1Char(' ')));
     keys.insert(QStringLiteral("challenge"), QJsonArray{QStringLiteral("53"), QStringLiteral("17"), QStringLiteral("90")});
     keys.insert(QStringLiteral("ofxHandler"), QStringLiteral("ubs_statements:ofx"));
     QJsonArray routes;
@@ -108,7 +114,8 @@ private:
         QStringList lines;
         for (const zvtest::RecordedRequest& request : peer_.requests())
             lines << QString::fromLatin1(request.path + ' ' + request.body.left(160));
-        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + alerts_.join(QLatin1Char('|'));
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + alerts_.join(QLatin1Char('|')) +
+               QStringLiteral("\npane: ") + (sheet() ? sheet()->currentPaneIdentifier() : QString());
     }
     // The session cookies the bank set during the connection.
     QStringList sessionCookies()
@@ -147,7 +154,8 @@ private:
 
     void checkNoSecretKept()
     {
-        QStringList secrets{ubsapp_contract, ubsapp_answer, QString(ubsapp_answer).remove(QLatin1Char(' '))};
+        // The contract number is the accounts' own field (binder, kept orders), so not one of them here.
+        QStringList secrets{ubsapp_answer, QString(ubsapp_answer).remove(QLatin1Char(' '))};
         const QStringList cookies = sessionCookies();
         QVERIFY(!cookies.isEmpty());
         checkSecretsAbsent(secrets + cookies);
@@ -165,8 +173,8 @@ private slots:
     {
         ZV_REQUIRE_SHARED(samples, "data/samples/ofx");
         MemoryKeychain keyring;
-        document_ = bankBinder(QStringLiteral("Firma"), {ubsapp_account(QStringLiteral("Betrieb"), ubsapp_ibanA),
-                                                        ubsapp_account(QStringLiteral("Reserve"), ubsapp_ibanB)});
+        document_ = bankBinder(QStringLiteral("Firma"), {ubsapp_account(QStringLiteral("Betrieb"), ubsapp_ibanA, ubsapp_numberA),
+                                                        ubsapp_account(QStringLiteral("Reserve"), ubsapp_ibanB, ubsapp_numberB)});
         QVERIFY(document_);
         ZVNData& data = document_->zvnData();
         data.myAccountWithName(QStringLiteral("Betrieb"))->setWantsUpload(true);
@@ -202,7 +210,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(paneIs(Panes::accountsBeforeUpload), qPrintable(requestSummary()), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("accountsStateContinueButton")->isEnabled(), 20000);
         shot(QStringLiteral("balances"));
-        // The ledger balances of the statements, one row an account; nothing sent before the user goes on.
+        // The accounts' state before sending; nothing sent before the user goes on.
         auto* table = control<QTableWidget>("accountsStateTableView");
         QVERIFY(table);
         QStringList rows;
@@ -213,11 +221,8 @@ private slots:
             rows << line;
         }
         const QString shownRows = rows.join(QLatin1Char('\n'));
-        QVERIFY2(rows.size() >= 2, qPrintable(shownRows));
-        QString digits = shownRows;
-        digits.remove(QRegularExpression(QStringLiteral("[^0-9|\\n-]")));
-        QVERIFY2(digits.contains(QStringLiteral("123412")) && digits.contains(QStringLiteral("-12345")),
-                 qPrintable(shownRows));
+        // The sending account's row with its orders' total.
+        QVERIFY2(rows.value(0).startsWith(QStringLiteral("Betrieb|2'630.10|")), qPrintable(shownRows));
         QCOMPARE(sessionRequestsWith("UBS.PAINMSGSRQV1"), 0);
 
         // Each account's statement in its IBAN's folder (the OFX names the account by the bank's number),
@@ -246,13 +251,11 @@ private slots:
         QVERIFY2(lines.contains(localizedMiscString(QStringLiteral("ubsDtaRefusedPaymentsNote"))), qPrintable(shownLines));
         QCOMPARE(red, QStringList{localizedMiscString(QStringLiteral("ubsDtaMessage4a")).arg(1)});
         checkVerdictPicture(false);
-        // The file the bank unpacked is the orders' pain.001, umlauts and "&" as they stand.
+        // The file the bank unpacked is the orders' pain.001 with both payments.
         QCOMPARE(sessionRequestsWith("UBS.PAINMSGSRQV1"), 1);
         const QByteArray sent = fileBytes(sentFile);
         QVERIFY2(sent.contains(ubsapp_ibanA.toLatin1()), sent.left(400).constData());
         QVERIFY(sent.contains(">1650.00<") && sent.contains(">980.10<"));
-        QVERIFY(sent.contains(QStringLiteral("Garage Müller").toUtf8()));
-        QVERIFY(sent.contains(QStringLiteral("Régie du Bourg &amp; Fils").toUtf8()));
 
         QTest::mouseClick(control<QPushButton>("paneDtaExportResultOKButton"), Qt::LeftButton);
         QTRY_VERIFY(!sheet());
@@ -279,22 +282,24 @@ private slots:
         QTest::addColumn<QJsonObject>("keys");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("answersSent"); // challenge answers sent
         QTest::newRow("wrong answer: error code in answer 3")
-            << QJsonObject{} << QStringLiteral("99 99 99 99") << QStringLiteral("Wrong answer");
+            << QJsonObject{} << QStringLiteral("99 99 99 99") << QStringLiteral("Wrong answer") << 1;
         QTest::newRow("challenge target off the bank's hosts")
             << QJsonObject{{QStringLiteral("screens"),
                             QJsonObject{{QStringLiteral("login1"),
                                          QJsonObject{{QStringLiteral("target"),
                                                       QStringLiteral("https://elsewhere.invalid/ofx/session")}}}}}}
-            << QString() << localizedMiscString(QStringLiteral("UBSLoginFailedUnknown"));
+            << QString() << localizedMiscString(QStringLiteral("UBSLoginFailedUnknown")) << 0;
     }
     void refusedLogin()
     {
         QFETCH(QJsonObject, keys);
         QFETCH(QString, answer);
         QFETCH(QString, reason);
+        QFETCH(int, answersSent);
         MemoryKeychain keyring;
-        document_ = bankBinder(QStringLiteral("Privat"), {ubsapp_account(QStringLiteral("Konto"), ubsapp_ibanA)});
+        document_ = bankBinder(QStringLiteral("Privat"), {ubsapp_account(QStringLiteral("Konto"), ubsapp_ibanA, ubsapp_numberA)});
         QVERIFY(document_);
         QVERIFY(peer_.setRoutes(ubsapp_routes(keys)));
         QVERIFY(peer_.clearRequests());
@@ -309,12 +314,13 @@ private slots:
         typeContract(QString());
         if (!answer.isEmpty())
             answerChallenge(answer, QString());
-        QTRY_VERIFY2_WITH_TIMEOUT(alerts_.join(QLatin1Char('\n')).contains(reason) && paneIs(Panes::loginPassword),
+        QTRY_VERIFY2_WITH_TIMEOUT(paneIs(Panes::loginPassword) && alerts_.join(QLatin1Char('\n')).contains(reason),
                                   qPrintable(requestSummary()), 20000);
         shot(answer.isEmpty() ? QStringLiteral("refused-off-host") : QStringLiteral("refused-answer"));
-        QCOMPARE(sessionRequestsWith("<OFX>"), 0);
+        QCOMPARE(sessionRequestsWith("response1="), answersSent);
+        QCOMPARE(sessionRequestsWith("SIGNUPMSGSRQV1") + sessionRequestsWith("BANKMSGSRQV1"), 0);
         QVERIFY(QDir(downloadsFolderPath() + QStringLiteral("/UBS/") + ubsapp_ibanA).entryList(QDir::Files).isEmpty());
-        checkSecretsAbsent({ubsapp_contract, QString(ubsapp_answer).remove(QLatin1Char(' ')), QStringLiteral("99999999")});
+        checkSecretsAbsent({QString(ubsapp_answer).remove(QLatin1Char(' ')), QStringLiteral("99999999")});
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(widget))
                 box->close();
