@@ -26,6 +26,7 @@
 #include "database/ZVNSharedMyAccountsManager.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/ZVNDebugLogManager.h"
 #include "foundation/PathUtilities.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -226,7 +227,7 @@ protected:
             for (const QString& secret : secrets)
                 QVERIFY2(!alert.contains(secret), qPrintable(alert));
         const QStringList files = filesBelow(isolatedRoot());
-        QVERIFY(!files.isEmpty());
+        QVERIFY2(files.contains(debugLogPath()), "the connection wrote no debug log");
         for (const QString& path : files) {
             const QByteArray bytes = fileBytes(path);
             for (const QString& secret : secrets)
@@ -293,8 +294,13 @@ protected:
 
     // The bank's hosts answered by the peer; the application's own services, its bank connectors
     // registered by the install.
+    // The developer switch's debug log, forced on for every session of these classes: it lies inside the
+    // isolated home, so the secrets check reads it too.
+    static QString debugLogPath() { return QDir(isolatedRoot()).filePath(QStringLiteral("bank-debug.log")); }
+
     void startServices(const QStringList& hostNames)
     {
+        qputenv(ZVNDebugLogManager::switchVariable(), QFile::encodeName(debugLogPath()));
         peer_.setHostNames(hostNames);
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
         AccountRulesProvider::install(&rules_);
@@ -320,6 +326,7 @@ protected:
         ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
         BinderSharedStores::install(nullptr);
         AccountRulesProvider::install(nullptr);
+        qunsetenv(ZVNDebugLogManager::switchVariable());
     }
     void endWindow()
     {
