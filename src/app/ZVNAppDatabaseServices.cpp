@@ -19,10 +19,11 @@ QString ZVNAppDatabaseServices::myIBANForAccountWithAnyRepresentation(const QStr
                               : registry.myIBANForAccountWithAnyRepresentationBank(account, bankCode);
 }
 
-QStringList ZVNAppDatabaseServices::myAccountsForBankConnectionForAnyRepresentation(const QString& account) const
+QStringList
+ZVNAppDatabaseServices::myAccountsForBankConnectionForAnyRepresentation(const QString& account) const
 {
-    return ZVNSharedMyAccountsManager::sharedMyAccountsManager().myAccountsForBankConnectionForAnyRepresentation(
-        account);
+    return ZVNSharedMyAccountsManager::sharedMyAccountsManager()
+        .myAccountsForBankConnectionForAnyRepresentation(account);
 }
 
 QString ZVNAppDatabaseServices::currentDocumentNameDefinedInMainWindowWithoutExtension() const
