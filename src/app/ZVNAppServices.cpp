@@ -2,6 +2,7 @@
 #include "binder/ZVNCommonInDocument6And7.h"
 
 #include "app/ExportPdfServices.h"
+#include "app/ZVNAppDatabaseServices.h"
 #include "app/ZVNAppController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -40,33 +41,6 @@ ZVNData* appServicesCurrentData()
     ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
     return document ? &document->zvnData() : nullptr;
 }
-
-class ZVNAppDatabaseServices : public DatabaseServicesProvider
-{
-public:
-    QString myIBANForAccountInCurrentBinder(const QString& account) const override
-    {
-        const ZVNData* data = appServicesCurrentData();
-        return data ? data->myIBANForAccountWithAnyRepresentation(account) : QString();
-    }
-    QString myIBANForAccountWithAnyRepresentation(const QString& account,
-                                                  const QString& bankCode) const override
-    {
-        auto& registry = ZVNSharedMyAccountsManager::sharedMyAccountsManager();
-        return bankCode.isEmpty() ? registry.myIBANForAccountWithAnyRepresentation(account)
-                                  : registry.myIBANForAccountWithAnyRepresentationBank(account, bankCode);
-    }
-    QStringList myAccountsForBankConnectionForAnyRepresentation(const QString& account) const override
-    {
-        return ZVNSharedMyAccountsManager::sharedMyAccountsManager()
-            .myAccountsForBankConnectionForAnyRepresentation(account);
-    }
-    QString currentDocumentNameDefinedInMainWindowWithoutExtension() const override
-    {
-        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
-        return manager.currentDocument() ? manager.currentBinderName() : QString();
-    }
-};
 
 class ZVNAppISOIntakeServices : public ISOIntakeServices
 {

@@ -10,6 +10,7 @@
 #include "TestMain.h"
 #include "../connectors/ConnectorsPeerRun.h"
 #include "app/ExportPdfServices.h"
+#include "app/ZVNAppDatabaseServices.h"
 #include "app/ui/ZVNConnectionServices.h"
 #include "binder/BinderSharedStores.h"
 #include "binder/ZVNData.h"
@@ -56,6 +57,7 @@ class BankInAppRun
 protected:
     HttpsPeer peer_;
     ZVNAppAccountRules rules_; // the application's own
+    ZVNAppDatabaseServices databaseServices_; // the application's own
     std::unique_ptr<ZVNAppsPreferences> preferences_;
     std::unique_ptr<ExportPdfServices> pdfServices_;
     std::unique_ptr<ZVNWindow> window_;
@@ -304,6 +306,9 @@ protected:
         peer_.setHostNames(hostNames);
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
         AccountRulesProvider::install(&rules_);
+        // The statement readers name an entry's account by the IBAN the application's registry gives for the
+        // bank's number of it: without it, entries of a statement naming only that number match no account.
+        DatabaseServicesProvider::install(&databaseServices_);
         BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
         ConnectorsPeerRun::useNetworkOf(peer_);
         ZVNConnectionServices::install(std::make_shared<ZVNPasswordManager>());
@@ -325,6 +330,7 @@ protected:
         ConnectorsPeerRun::leaveNetwork();
         ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
         BinderSharedStores::install(nullptr);
+        DatabaseServicesProvider::install(nullptr);
         AccountRulesProvider::install(nullptr);
         qunsetenv(ZVNDebugLogManager::switchVariable());
     }

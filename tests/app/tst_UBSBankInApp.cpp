@@ -189,7 +189,9 @@ private slots:
             QJsonObject{{QStringLiteral("acctid"), ubsapp_numberA}, {QStringLiteral("iban"), ubsapp_ibanA}},
             QJsonObject{{QStringLiteral("acctid"), ubsapp_numberB}, {QStringLiteral("iban"), ubsapp_ibanB}}};
         const QJsonObject statements{
-            {ubsapp_numberA, QJsonObject{{QStringLiteral("sample"), QStringLiteral("ofxparse_suncorp")}}},
+            // The account's own currency: its statement's ledger balance is the balance shown before sending.
+            {ubsapp_numberA, QJsonObject{{QStringLiteral("sample"), QStringLiteral("ofxparse_suncorp")},
+                                         {QStringLiteral("currency"), QStringLiteral("CHF")}}},
             {ubsapp_numberB, QJsonObject{{QStringLiteral("sample"), QStringLiteral("ofxparse_anzcc")}}}};
         // The bank takes one payment of the two and refuses the other.
         QVERIFY(peer_.setRoutes(ubsapp_routes({{QStringLiteral("samples"), samples},
@@ -220,9 +222,9 @@ private slots:
                 line += (table->item(row, column) ? table->item(row, column)->text() : QString()) + QLatin1Char('|');
             rows << line;
         }
-        const QString shownRows = rows.join(QLatin1Char('\n'));
-        // The sending account's row with its orders' total.
-        QVERIFY2(rows.value(0).startsWith(QStringLiteral("Betrieb|2'630.10|")), qPrintable(shownRows));
+        // The sending account's row alone (the other has no orders to send), with its orders' total and the
+        // ledger balance of the statement just read, which names the account by the bank's number only.
+        QCOMPARE(rows, QStringList{QStringLiteral("Betrieb|2'630.10|1'234.12|")});
         QCOMPARE(sessionRequestsWith("UBS.PAINMSGSRQV1"), 0);
 
         // Each account's statement in its IBAN's folder (the OFX names the account by the bank's number),

@@ -21,7 +21,8 @@ Route keys (all optional):
     accountList    an answer for the account list instead: see "answers" below
     statements     a map ACCTID -> {"sample": name, "index": which statement of the sample (0),
                    "noTransactions": true (its STMTTRN removed), "acctid": the ACCTID to answer instead
-                   (an account the request did not name)}; requested accounts the map lacks are left out
+                   (an account the request did not name), "currency": the CURDEF to answer instead (the
+                   samples are of other currencies than a Swiss account's)}; requested accounts the map lacks are left out
     statementAnswer an answer for the statements instead: see "answers" below
     camt           a map ACCTID -> list of files {"id", "name", "dtstart", "dtend", "zip": base64 text}
     camtList, camtFile   answers instead: see "answers" below
@@ -248,6 +249,9 @@ def _statement(route, wanted, acctid, trnuid):
     trnrs.find("TRNUID").text = trnuid
     for element in trnrs.iter("ACCTID"):
         element.text = wanted.get("acctid", acctid)
+    if wanted.get("currency"):
+        for element in trnrs.iter("CURDEF"):
+            element.text = wanted["currency"]
     if wanted.get("noTransactions"):
         for parent in list(trnrs.iter("BANKTRANLIST")):
             for transaction in parent.findall("STMTTRN"):
