@@ -155,7 +155,8 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::loginPassword), 20000);
         control<QLineEdit>("loginField")->clear();
         QTest::keyClicks(control<QLineEdit>("loginField"), csapp_identID);
-        QTest::keyClicks(control<ZVNSecureTextField>("passwordField")->secureField(), csapp_password);
+        // Typed as an input method would: key events carry Latin-1 letters only, the umlauts come as text.
+        control<ZVNSecureTextField>("passwordField")->secureField()->insert(csapp_password);
         shot(shotName);
         QTest::keyClick(control<ZVNSecureTextField>("passwordField")->secureField(), Qt::Key_Return);
     }
@@ -242,7 +243,7 @@ private slots:
         }
         popup->setCurrentIndex(2);
         choice->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        QCOMPARE(data.docPrefs()->chosenCSToken(), QStringLiteral("Telefon"));
+        QTRY_COMPARE(data.docPrefs()->chosenCSToken(), QStringLiteral("Telefon"));
 
         // The bank's picture shown as it sent it, the answer typed.
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::secureQrCode), 20000);
@@ -263,9 +264,10 @@ private slots:
         QVERIFY(!QFile::exists(record));
 
         // The MT940 file and the archive's camt.053 under their accounts and in the statement store.
-        const qsizetype mt940Entries = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(statement).size();
+        const qsizetype mt940Entries = zvtest::statementEntries(statement, QStringLiteral("CS")).size();
         const qsizetype camtEntries = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(camt4).size();
         QVERIFY(mt940Entries > 0 && camtEntries > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadsFolderPath() + QStringLiteral("/CS/") + csapp_ibanCamt + QStringLiteral("/v4.xml")), 10000);
         checkStatementsFiled(QStringLiteral("CS"), {csapp_ibanMT940}, mt940Entries);
         checkStatementsFiled(QStringLiteral("CS"), {csapp_ibanCamt}, camtEntries, QByteArrayLiteral("<IBAN>"));
         QVERIFY(QFileInfo::exists(downloadsFolderPath() + QStringLiteral("/CS/") + csapp_ibanMT940 +
@@ -306,7 +308,10 @@ private slots:
         document_ = bankBinder(QStringLiteral("Household"), {csapp_account(QStringLiteral("Privat"), csapp_ibanMT940),
                                                             csapp_account(QStringLiteral("Sparen"), csapp_ibanCamt)});
         QVERIFY(document_);
-        const QJsonObject login{{QStringLiteral("tokens"), QJsonArray{QJsonArray{"4", "tan", "Karte 4711"}}},
+        // One token (an array of one array is built by append: a braced copy would flatten it).
+        QJsonArray oneToken;
+        oneToken.append(QJsonArray{"4", "tan", "Karte 4711"});
+        const QJsonObject login{{QStringLiteral("tokens"), oneToken},
                                 {QStringLiteral("challenge"), QStringLiteral("Code <b>81 12</b>")}};
         const QJsonObject service{
             {QStringLiteral("documents"),
@@ -326,7 +331,10 @@ private slots:
         logIn(QStringLiteral("download-login"));
 
         // The lone token goes without asking; its challenge is shown as the bank's plain text.
-        QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::secureChallenge), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(paneIs(Panes::secureChallenge),
+                                  qPrintable(sheet()->currentPaneIdentifier() + QLatin1Char('\n') + requestSummary() +
+                                             QLatin1Char('\n') + alerts_.join(QLatin1Char('\n'))),
+                                  20000);
         const QString shown = sheet()->controlText(QStringLiteral("secureChallengeMessageField"));
         QVERIFY2(shown.contains(QStringLiteral("Code <b>81 12</b>")), qPrintable(shown));
         QTest::keyClicks(control<QLineEdit>("secureWithChallengeField"), csapp_secret);
