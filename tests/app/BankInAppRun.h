@@ -234,18 +234,21 @@ protected:
         }
     }
 
-    // Each account's statement under Downloads/<bank>/<IBAN>/, naming the IBAN after the account field
-    // of its format (":25:" of an MT940, "<IBAN>" of a camt.053), its entries (that many) in the statement
-    // store.
+    // Each account's statement under Downloads/<bank>/<IBAN>/, naming the account after the account field
+    // of its format (":25:" of an MT940, "<IBAN>" of a camt.053) by its IBAN, or by the bank's own number
+    // for it (`accountNames`, one an IBAN, for formats such as OFX), its entries (that many) in the
+    // statement store.
     void checkStatementsFiled(const QString& bank, const QStringList& ibans, qsizetype entries = 2,
-                              const QByteArray& accountField = QByteArrayLiteral(":25:"))
+                              const QByteArray& accountField = QByteArrayLiteral(":25:"),
+                              const QStringList& accountNames = {})
     {
-        for (const QString& iban : ibans) {
+        for (qsizetype i = 0; i < ibans.size(); ++i) {
+            const QString& iban = ibans.at(i);
             const QDir folder(downloadsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/') + iban);
             const QStringList files = folder.entryList(QDir::Files);
             QVERIFY2(files.size() == 1, qPrintable(iban + QLatin1Char(':') + files.join(QLatin1Char(','))));
             const QString stored = folder.filePath(files.first());
-            QVERIFY(fileBytes(stored).contains(accountField + iban.toLatin1()));
+            QVERIFY(fileBytes(stored).contains(accountField + accountNames.value(i, iban).toUtf8()));
             const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
             QCOMPARE(direct.size(), entries);
             // The store takes the entries on its own turn of the event loop.

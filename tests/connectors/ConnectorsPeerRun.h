@@ -8,6 +8,7 @@
 #include "connection/ZVNConnector.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 namespace zvtest {
@@ -34,6 +35,14 @@ public:
         network.authority = peer.certificateAuthority();
         network.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), peer.relayProxyPort());
         ZVNConnector::installTestNetwork(network);
+    }
+    // For initTestCase: the peer started under the banks' host names, and the network through it (a
+    // failure fails the caller's initTestCase).
+    static void startPeer(HttpsPeer& peer, const QStringList& hostNames)
+    {
+        peer.setHostNames(hostNames);
+        QVERIFY2(peer.start(), qPrintable(peer.errorString()));
+        useNetworkOf(peer);
     }
     static void leaveNetwork() { ZVNConnector::installTestNetwork(ZVNConnectorTestNetwork()); }
 

@@ -1,19 +1,25 @@
 // What the connectors' payments-upload tests share: the orders list of one pain.001 file made by the
 // writer once (the same bytes at every call, so that what arrives can be compared with them; it counts
 // the finalisations asked of it), the one payment that file holds, the check of a received file against
-// the Swiss schema, and the upload pane's rich text as the user reads it.
+// the Swiss schema, the upload pane's rich text as the user reads it, and the set-up of a test class
+// around the local peer.
 #pragma once
 
+#include "ConnectorSheetRecorder.h"
+#include "ConnectorsPeerRun.h"
+#include "HttpsPeer.h"
 #include "binder/ZVNData.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentCH.h"
 #include "paymentfiles/ZVNOrdersListSource.h"
+#include "paymentfiles/ZVNPain001.h"
 #include "paymentfiles/ZVNPaymentsParser.h"
 #include "platform/Decimal.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 
 namespace zvtest {
@@ -161,5 +167,61 @@ inline QString uploadSchemaProblem(const QByteArray& content, const QString& sch
         return QStringLiteral("xmllint did not finish");
     return xmllint.exitCode() == 0 ? QString() : QString::fromLocal8Bit(xmllint.readAllStandardError());
 }
+
+// The set-up every payments-upload test class shares, for the class to derive from: the writer installed,
+// the one file made, the peer started under the bank's host names and reached through its relay; per test
+// function a fresh bank log, a fresh sheet that knows the orders, no finalisation counted yet and no
+// request recorded.
+class PaymentsUploadTest : public QObject
+{
+protected:
+    HttpsPeer peer_;
+    ConnectorSheetRecorder sheet_;
+    UploadOrders orders_;
+    std::shared_ptr<ZVNData> binder_;
+    ZVNPaymentsParser parser_;
+    ConnectorsPeerRun run_;
+
+    // For initTestCase: the writer, the file of the account's payment in a binder of the class's own, the
+    // peer. Stops at the first failure (the caller's initTestCase fails with it).
+    void setUp(const QString& clearing, const QString& iban, const QString& contract, const QStringList& hostNames)
+    {
+        ZVNPain001::installAsPain001Writer();
+        binder_ = std::make_shared<ZVNData>();
+        makeFileIn(*binder_, clearing, iban, contract);
+        if (QTest::currentTestFailed())
+            return;
+        ConnectorsPeerRun::startPeer(peer_, hostNames);
+    }
+
+    // The account and its one payment added to this binder, and the writer's file of the contract.
+    void makeFileIn(ZVNData& data, const QString& clearing, const QString& iban, const QString& contract)
+    {
+        addUploadAccountAndPayment(data, clearing, iban, contract);
+        orders_.iban = iban;
+        QString error;
+        QVERIFY2(orders_.makeFile(data, parser_, contract, &error), qPrintable(error));
+    }
+
+    // For cleanupTestCase: the network and the writer as they were.
+    void tearDown()
+    {
+        ConnectorsPeerRun::leaveNetwork();
+        Pain001WriterInterface::install(nullptr);
+    }
+
+    // For init.
+    void beginTest()
+    {
+        run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
+        sheet_ = ConnectorSheetRecorder();
+        sheet_.orders = &orders_;
+        orders_.finalized = 0;
+        peer_.clearRequests();
+    }
+
+    // For cleanup.
+    void endTest() { run_.endLog(); }
+};
 
 } // namespace zvtest

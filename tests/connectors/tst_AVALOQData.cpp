@@ -242,9 +242,7 @@ private slots:
         debtor->setMyName(QStringLiteral("Mosterei Märstetten"));
         const QString error = orders_.makeFile(debtor);
         QVERIFY2(error.isNull(), qPrintable(error));
-        peer_.setHostNames({avqdata_host});
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, {avqdata_host});
     }
 
     void cleanupTestCase()

@@ -206,9 +206,7 @@ class TestAVALOQLogin : public QObject
 private slots:
     void initTestCase()
     {
-        peer_.setHostNames({ZVNConnectorKBTG::defaultHost()});
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, {ZVNConnectorKBTG::defaultHost()});
     }
 
     void cleanupTestCase() { zvtest::ConnectorsPeerRun::leaveNetwork(); }

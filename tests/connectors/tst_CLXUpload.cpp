@@ -59,27 +59,9 @@ bool upload_titleIsBold(const QString& html)
 
 } // namespace
 
-class TestCLXUpload : public QObject
+class TestCLXUpload : public zvtest::PaymentsUploadTest
 {
     Q_OBJECT
-
-    zvtest::HttpsPeer peer_;
-    zvtest::ConnectorSheetRecorder sheet_;
-    zvtest::UploadOrders orders_;
-    std::shared_ptr<ZVNData> binder_;
-    ZVNPaymentsParser parser_;
-    zvtest::ConnectorsPeerRun run_;
-
-    // The file of one payment from the own account "Main" of contract K1.
-    void makeFile()
-    {
-        binder_ = std::make_shared<ZVNData>();
-        zvtest::addUploadAccountAndPayment(*binder_, QStringLiteral("4835"), QStringLiteral("CH5604835012345678009"),
-                                           QStringLiteral("K1"));
-        orders_.iban = QStringLiteral("CH5604835012345678009");
-        QString error;
-        QVERIFY2(orders_.makeFile(*binder_, parser_, QStringLiteral("K1"), &error), qPrintable(error));
-    }
 
     std::unique_ptr<UploadTestBank> newConnector()
     {
@@ -132,29 +114,15 @@ class TestCLXUpload : public QObject
     }
 
 private slots:
+    // The file of one payment from the own account "Main" of contract K1.
     void initTestCase()
     {
-        ZVNPain001::installAsPain001Writer();
-        makeFile();
-        peer_.setHostNames({upload_host});
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        setUp(QStringLiteral("4835"), QStringLiteral("CH5604835012345678009"), QStringLiteral("K1"), {upload_host});
     }
 
-    void cleanupTestCase()
-    {
-        zvtest::ConnectorsPeerRun::leaveNetwork();
-        Pain001WriterInterface::install(nullptr);
-    }
+    void cleanupTestCase() { tearDown(); }
 
-    void init()
-    {
-        run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
-        sheet_ = zvtest::ConnectorSheetRecorder();
-        sheet_.orders = &orders_;
-        orders_.finalized = 0;
-        peer_.clearRequests();
-    }
+    void init() { beginTest(); }
 
     // The body as the bank decodes it: the five fields in order, the file part carrying the writer's
     // pain.001 bytes unchanged (UTF-8, not ASCII) and valid against the Swiss schema, followed by exactly

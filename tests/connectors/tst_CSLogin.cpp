@@ -483,11 +483,11 @@ private slots:
         // one and the silent one run with the short time-out.
         QJsonObject settings = cslogin_json(R"({"tokens": [["1", "tan", "Karte A"], ["2", "tan", "Karte B"]],
                                                 "collections": [["5", "Firma", "Firma 4711-22 AG"]],
-                                                "slowSeconds": 5})");
+                                                "slowSeconds": 3})");
         settings.insert(QStringLiteral("slowOn"), step);
         QVERIFY(routes(settings));
         zvtest::CSTestBank& connector = connect();
-        const double silentTimeout = 2.0;
+        const double silentTimeout = 1.0;
         if (step == QLatin1String("DxiLogin"))
             connector.timeout = silentTimeout;
         connector.authRequest();
@@ -511,8 +511,9 @@ private slots:
                  qPrintable(parts.value(1)));
         QCOMPARE(loginSteps().last(), step);
         finishFailure(logout);
-        // The silent answer comes after all: nothing more is sent or shown.
-        QTest::qWait(3500);
+        // The silent answer comes after all (three seconds after the request, at least one of them gone by
+        // the time-out): nothing more is sent or shown.
+        QTest::qWait(2500);
         QCOMPARE(sheet_.failures.size(), 1);
         QCOMPARE(logouts(), logout ? 1 : 0);
     }

@@ -35,16 +35,10 @@ QString csup_misc(const char* key)
 
 } // namespace
 
-class TestCSUpload : public QObject
+class TestCSUpload : public zvtest::PaymentsUploadTest
 {
     Q_OBJECT
 
-    zvtest::HttpsPeer peer_;
-    zvtest::ConnectorSheetRecorder sheet_;
-    zvtest::UploadOrders orders_;
-    std::shared_ptr<ZVNData> binder_;
-    ZVNPaymentsParser parser_;
-    zvtest::ConnectorsPeerRun run_;
     QTemporaryDir records_;
 
     std::unique_ptr<zvtest::CSTestBank> newConnector()
@@ -87,35 +81,19 @@ private slots:
     void initTestCase()
     {
         QVERIFY(records_.isValid());
-        ZVNPain001::installAsPain001Writer();
-        binder_ = std::make_shared<ZVNData>();
-        zvtest::addUploadAccountAndPayment(*binder_, QStringLiteral("4835"), csup_iban, csup_contract);
-        orders_.iban = csup_iban;
-        QString error;
-        QVERIFY2(orders_.makeFile(*binder_, parser_, csup_contract, &error), qPrintable(error));
-        peer_.setHostNames(zvtest::CSTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        setUp(QStringLiteral("4835"), csup_iban, csup_contract, zvtest::CSTestBank::hostNames());
     }
 
-    void cleanupTestCase()
-    {
-        zvtest::ConnectorsPeerRun::leaveNetwork();
-        Pain001WriterInterface::install(nullptr);
-    }
+    void cleanupTestCase() { tearDown(); }
 
     void init()
     {
-        run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
-        sheet_ = zvtest::ConnectorSheetRecorder();
-        sheet_.orders = &orders_;
-        orders_.finalized = 0;
         orders_.filesLeft.clear();
         QFile::remove(recordPath());
-        peer_.clearRequests();
+        beginTest();
     }
 
-    void cleanup() { run_.endLog(); }
+    void cleanup() { endTest(); }
 
     // The bank's form decoder gives back the writer's file unchanged, with the characters a raw form body
     // would break ("+" to a space, "&" cutting the field), and the file is valid against the Swiss schema.

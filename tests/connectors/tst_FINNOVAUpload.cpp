@@ -78,15 +78,10 @@ QByteArray finupload_read(const QString& path)
 
 } // namespace
 
-class TestFINNOVAUpload : public QObject
+class TestFINNOVAUpload : public zvtest::PaymentsUploadTest
 {
     Q_OBJECT
 
-    zvtest::HttpsPeer peer_;
-    zvtest::ConnectorSheetRecorder sheet_;
-    zvtest::UploadOrders orders_;
-    ZVNPaymentsParser parser_;
-    zvtest::ConnectorsPeerRun run_;
     FinuploadAccountRules rules_;
     std::unique_ptr<FinuploadBank> connector_;
 
@@ -109,10 +104,7 @@ class TestFINNOVAUpload : public QObject
         QVERIFY(manager.createEmptyDatabase(QStringLiteral("Upload")));
         ZVNData& data = manager.currentDocument()->zvnData();
         data.allMyAccounts().clear();
-        zvtest::addUploadAccountAndPayment(data, QStringLiteral("766"), finupload_iban, finupload_contract);
-        orders_.iban = finupload_iban;
-        QString error;
-        QVERIFY2(orders_.makeFile(data, parser_, finupload_contract, &error), qPrintable(error));
+        makeFileIn(data, QStringLiteral("766"), finupload_iban, finupload_contract);
     }
 
     FinuploadBank& newConnector()
@@ -216,34 +208,27 @@ private slots:
         AccountRulesProvider::install(&rules_);
         ZVNPain001::installAsPain001Writer();
         makeBinderAndFile();
-        peer_.setHostNames({finupload_host});
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, {finupload_host});
     }
 
     void cleanupTestCase()
     {
         connector_.reset();
-        zvtest::ConnectorsPeerRun::leaveNetwork();
         ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
-        Pain001WriterInterface::install(nullptr);
+        tearDown();
         AccountRulesProvider::install(nullptr);
     }
 
     void init()
     {
-        run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
-        sheet_ = zvtest::ConnectorSheetRecorder();
-        sheet_.orders = &orders_;
-        orders_.finalized = 0;
-        peer_.clearRequests();
+        beginTest();
         QDir(downloadsFolder()).removeRecursively();
     }
 
     void cleanup()
     {
         connector_.reset();
-        run_.endLog();
+        endTest();
     }
 
     // The body as the bank decodes it (Python's email parser): FUNCTION, BANK, LANGUAGE, CONTRACT and FILE

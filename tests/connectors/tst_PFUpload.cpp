@@ -51,16 +51,10 @@ QString pfupload_uploadPath()
 
 } // namespace
 
-class TestPFUpload : public QObject
+class TestPFUpload : public zvtest::PaymentsUploadTest
 {
     Q_OBJECT
 
-    zvtest::HttpsPeer peer_;
-    zvtest::ConnectorSheetRecorder sheet_;
-    zvtest::UploadOrders orders_;
-    std::shared_ptr<ZVNData> binder_;
-    ZVNPaymentsParser parser_;
-    zvtest::ConnectorsPeerRun run_;
 
     std::unique_ptr<UploadPFBank> newConnector()
     {
@@ -131,33 +125,14 @@ class TestPFUpload : public QObject
 private slots:
     void initTestCase()
     {
-        ZVNPain001::installAsPain001Writer();
-        binder_ = std::make_shared<ZVNData>();
-        zvtest::addUploadAccountAndPayment(*binder_, QStringLiteral("9000"), pfupload_iban, QStringLiteral("PF1"));
-        orders_.iban = pfupload_iban;
-        QString error;
-        QVERIFY2(orders_.makeFile(*binder_, parser_, QStringLiteral("PF1"), &error), qPrintable(error));
-        peer_.setHostNames(zvtest::PFTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        setUp(QStringLiteral("9000"), pfupload_iban, QStringLiteral("PF1"), zvtest::PFTestBank::hostNames());
     }
 
-    void cleanupTestCase()
-    {
-        zvtest::ConnectorsPeerRun::leaveNetwork();
-        Pain001WriterInterface::install(nullptr);
-    }
+    void cleanupTestCase() { tearDown(); }
 
-    void init()
-    {
-        run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
-        sheet_ = zvtest::ConnectorSheetRecorder();
-        sheet_.orders = &orders_;
-        orders_.finalized = 0;
-        peer_.clearRequests();
-    }
+    void init() { beginTest(); }
 
-    void cleanup() { run_.endLog(); }
+    void cleanup() { endTest(); }
 
     // The form as the bank decodes it: the seven parts in order, none with a content type of its own, the
     // file under its plain name (no folder, no user name) with the writer's bytes unchanged and valid

@@ -62,16 +62,10 @@ ubsupload_Shown ubsupload_read(const QString& html)
 
 } // namespace
 
-class TestUBSUpload : public QObject
+class TestUBSUpload : public zvtest::PaymentsUploadTest
 {
     Q_OBJECT
 
-    zvtest::HttpsPeer peer_;
-    zvtest::ConnectorSheetRecorder sheet_;
-    zvtest::UploadOrders orders_;
-    std::shared_ptr<ZVNData> binder_;
-    ZVNPaymentsParser parser_;
-    zvtest::ConnectorsPeerRun run_;
 
     std::unique_ptr<zvtest::UBSTestBank> newConnector()
     {
@@ -140,34 +134,14 @@ class TestUBSUpload : public QObject
 private slots:
     void initTestCase()
     {
-        ZVNPain001::installAsPain001Writer();
-        binder_ = std::make_shared<ZVNData>();
-        zvtest::addUploadAccountAndPayment(*binder_, QStringLiteral("230"), ubsupload_iban,
-                                           ubsupload_contract);
-        orders_.iban = ubsupload_iban;
-        QString error;
-        QVERIFY2(orders_.makeFile(*binder_, parser_, ubsupload_contract, &error), qPrintable(error));
-        peer_.setHostNames(zvtest::UBSTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        setUp(QStringLiteral("230"), ubsupload_iban, ubsupload_contract, zvtest::UBSTestBank::hostNames());
     }
 
-    void cleanupTestCase()
-    {
-        zvtest::ConnectorsPeerRun::leaveNetwork();
-        Pain001WriterInterface::install(nullptr);
-    }
+    void cleanupTestCase() { tearDown(); }
 
-    void init()
-    {
-        run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
-        sheet_ = zvtest::ConnectorSheetRecorder();
-        sheet_.orders = &orders_;
-        orders_.finalized = 0;
-        peer_.clearRequests();
-    }
+    void init() { beginTest(); }
 
-    void cleanup() { run_.endLog(); }
+    void cleanup() { endTest(); }
 
     // The request as the bank reads it (the peer refuses any other order, a reused TRNUID, a name with a
     // folder, Base64 with line breaks or a zip of more than one file): the file the bank unpacks is the

@@ -33,6 +33,10 @@ Answers that replace the good one:
     {"truncate": n}                                                     the good answer cut after n bytes
     {"httpStatus": n}                                                   that HTTP status, empty body
 
+A pain.001 upload (OFX holding UBS.PAINMSGSRQV1) goes to ubs_upload.ofx with the same route, whose keys
+(ok, bad, total, ...) it reads: a connection that fetches the balances and then sends a file is one session
+on one address.
+
 A logoff (SONRQ holding LOGOUT) is counted in the state's "ubsLogoffs" and answered with a sign-on status.
 Each request is noted in the state's "ubsOfxSeen" as {"kind", "trnuids", "accounts"}.
 """
@@ -338,6 +342,9 @@ def ofx(request, state):
         root = _ET.fromstring(body)
     except _ET.ParseError as error:
         return _reply("not XML: %s" % error, "text/plain", 400)
+    if root.find("UBS.PAINMSGSRQV1") is not None:
+        import ubs_upload
+        return ubs_upload.ofx(request, state)
     problems = []
     trnuids = _check(request, root, state, problems)
     sonrq = root.find("SIGNONMSGSRQV1/SONRQ")
