@@ -4,8 +4,9 @@
 //   securesign picture shown and answered, the contract's collection chosen; the MT940 file and an archive
 //   with a camt.053 filed in Downloads/CS/<IBAN>/ and the statement store (as a restart reads it), the
 //   balances, the upload of the order's pain.001 with the bank's acceptance, and the bank's logout;
-// - the balances pane's refresh arrow: one token and its text challenge, the new e-documents of both own
-//   accounts filed (as a restart reads the store) and counted in the result.
+// - the balances pane's refresh arrow: one token and its text challenge, the contract's collection chosen
+//   (the id reaches the household's and another), the new e-documents of both own accounts of that
+//   contract filed (as a restart reads the store) and counted in the result.
 // Neither leaves the login id, the password, the challenge answer or the session cookie in an alert or in
 // any file under HOME. ZV_SCREENSHOT_DIR keeps the sheet at each step as cs-*.png.
 #include "BankInAppRun.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -40,9 +42,11 @@ const QString csapp_contract = QStringLiteral("4711-22");
 const QString csapp_identID = QStringLiteral("qz8k3wv");
 const QString csapp_password = QStringLiteral("Pässwörd+&Zug");
 const QString csapp_secret = QStringLiteral("582913");
-// The MT940 file's account, and the shared v4 camt.053 sample's.
+// The bank's accounts of the fixture: the MT940 file's, and the one the archive's camt.053 is served for
+// (the shared v4 sample names an account of another bank, rewritten to this one).
 const QString csapp_ibanMT940 = QStringLiteral("CH0804835012345678000");
-const QString csapp_ibanCamt = QStringLiteral("CH0309000000250090342");
+const QString csapp_ibanCamt = QStringLiteral("CH7804835012345678001");
+const QString csapp_sampleIbanCamt = QStringLiteral("CH0309000000250090342");
 const char* const csapp_mt940 = "data/samples/mt940/wolph/ASNB__mt940.txt";
 const char* const csapp_camt4 = "data/samples/camt053/sepa_file_parser/valid_example_v4.xml";
 
@@ -203,6 +207,13 @@ private slots:
         text = zvtest::withMT940Accounts(text, QStringList(text.count(QLatin1String(":25:")), csapp_ibanMT940));
         const QString statement = writeSample(QStringLiteral("statement.sta"), text.toLatin1());
         QVERIFY(!statement.isNull());
+        // The camt.053 sample's statement account named by the fixture account's IBAN.
+        QString camtText = QString::fromUtf8(fileBytes(camt4));
+        const QString sampleAccount = QStringLiteral("<IBAN>") + csapp_sampleIbanCamt + QStringLiteral("</IBAN>");
+        QCOMPARE(camtText.count(sampleAccount), 1);
+        camtText.replace(sampleAccount, QStringLiteral("<IBAN>") + csapp_ibanCamt + QStringLiteral("</IBAN>"));
+        const QString camt = writeSample(QStringLiteral("v4.xml"), camtText.toUtf8());
+        QVERIFY(!camt.isNull());
         const QString record = samples_.filePath(QStringLiteral("uploads.txt"));
         const QImage picture = csapp_picture();
         const QJsonObject login{
@@ -211,13 +222,16 @@ private slots:
             {QStringLiteral("challengeImage"), csapp_base64Lines(picture)},
             {QStringLiteral("collections"), QJsonArray{QJsonArray{"1", "Privat", "Kollektiv 1200-11"},
                                                        QJsonArray{"5", "", "Firma 4711-22 AG"}}}};
+        // The archive of one member (a list of one list is built by append: a braced copy would flatten it).
+        QJsonArray archiveMembers;
+        archiveMembers.append(QJsonArray{QStringLiteral("v4.xml"), camt});
         const QJsonObject service{
             {QStringLiteral("list"), QJsonArray{csapp_entry(QStringLiteral("ASNB.STA"), csapp_ibanMT940),
                                                 csapp_entry(QStringLiteral("camt.zip"), csapp_ibanCamt)}},
             {QStringLiteral("files"),
              QJsonObject{{QStringLiteral("ASNB.STA"), QJsonObject{{QStringLiteral("mt940"), statement}}},
                          {QStringLiteral("camt.zip"),
-                          QJsonObject{{QStringLiteral("zip"), QJsonArray{QJsonArray{QStringLiteral("v4.xml"), camt4}}}}}}},
+                          QJsonObject{{QStringLiteral("zip"), archiveMembers}}}}},
             {QStringLiteral("record"), record}};
         QVERIFY(csapp_routes(peer_, login, service));
         QVERIFY(peer_.clearRequests());
@@ -265,15 +279,24 @@ private slots:
 
         // The MT940 file and the archive's camt.053 under their accounts and in the statement store.
         const qsizetype mt940Entries = zvtest::statementEntries(statement, QStringLiteral("CS")).size();
-        const qsizetype camtEntries = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(camt4).size();
+        const qsizetype camtEntries = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(camt).size();
         QVERIFY(mt940Entries > 0 && camtEntries > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadsFolderPath() + QStringLiteral("/CS/") + csapp_ibanCamt + QStringLiteral("/v4.xml")), 10000);
+        const auto filedSoFar = [this] {
+            QStringList files;
+            QDirIterator it(downloadsFolderPath(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << it.next();
+            return files.join(QLatin1Char('\n')) + QLatin1Char('\n') + requestSummary();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(downloadsFolderPath() + QStringLiteral("/CS/") + csapp_ibanCamt +
+                                                    QStringLiteral("/v4.xml")),
+                                  qPrintable(filedSoFar()), 10000);
         checkStatementsFiled(QStringLiteral("CS"), {csapp_ibanMT940}, mt940Entries);
         checkStatementsFiled(QStringLiteral("CS"), {csapp_ibanCamt}, camtEntries, QByteArrayLiteral("<IBAN>"));
         QVERIFY(QFileInfo::exists(downloadsFolderPath() + QStringLiteral("/CS/") + csapp_ibanMT940 +
                                   QStringLiteral("/20261130-ASNB.STA")));
         QCOMPARE(fileBytes(downloadsFolderPath() + QStringLiteral("/CS/") + csapp_ibanCamt + QStringLiteral("/v4.xml")),
-                 fileBytes(camt4));
+                 fileBytes(camt));
 
         QTest::mouseClick(control<QPushButton>("accountsStateContinueButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::uploadResult), 20000);
@@ -283,13 +306,14 @@ private slots:
         QVERIFY2(result.contains(localizedMiscString(QStringLiteral("DTAUploadEndedSuccessfullyMessage"))),
                  qPrintable(result));
         checkVerdictPicture(true);
-        // The bank read the order's pain.001 with both payments, the "&" of a name intact.
+        // The bank read the order's pain.001 with both payments; the "+" the payment file writes for a name's
+        // "&" arrived as a "+", not as the space an unencoded form field makes of it.
         const QList<QByteArray> uploads = fileBytes(record).split('\n');
         QCOMPARE(uploads.size(), 3);
         const QByteArray sent = QByteArray::fromBase64(uploads.at(1));
         QVERIFY(sent.contains(csapp_ibanMT940.toLatin1()));
         QVERIFY(sent.contains(">1650.00<") && sent.contains(">980.10<"));
-        QVERIFY(sent.contains(QStringLiteral("Régie du Bourg &amp; Fils").toUtf8()));
+        QVERIFY2(sent.contains("<Nm>Regie du Bourg + Fils</Nm>"), sent.mid(sent.indexOf("Bourg") - 40, 120).constData());
         // The session ended by the bank's logout.
         QTRY_COMPARE_WITH_TIMEOUT(zvtest::csLogoutRequests(peer_), 1, 20000);
 
@@ -311,8 +335,11 @@ private slots:
         // One token (an array of one array is built by append: a braced copy would flatten it).
         QJsonArray oneToken;
         oneToken.append(QJsonArray{"4", "tan", "Karte 4711"});
+        // The id reaches two contracts: the accounts' one is chosen after the answer.
         const QJsonObject login{{QStringLiteral("tokens"), oneToken},
-                                {QStringLiteral("challenge"), QStringLiteral("Code <b>81 12</b>")}};
+                                {QStringLiteral("challenge"), QStringLiteral("Code <b>81 12</b>")},
+                                {QStringLiteral("collections"), QJsonArray{QJsonArray{"2", "Haushalt", "Haushalt 4711-22"},
+                                                                           QJsonArray{"9", "", "Verein 5120-01"}}}};
         const QJsonObject service{
             {QStringLiteral("documents"),
              QJsonArray{csapp_document(QStringLiteral("D-1"), csapp_ibanMT940,
@@ -348,6 +375,9 @@ private slots:
                                   20000);
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("paneBalanceResultOKButton")->isEnabled(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(zvtest::csLogoutRequests(peer_), 1, 20000);
+        const QList<QByteArray> steps = loginDocuments();
+        QVERIFY(!steps.isEmpty());
+        QVERIFY2(steps.last().contains("<ContractCollectionIndex>2</ContractCollectionIndex>"), steps.last().constData());
         shot(QStringLiteral("download-result"));
         QTest::mouseClick(control<QPushButton>("paneBalanceResultOKButton"), Qt::LeftButton);
         QTRY_VERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
