@@ -36,6 +36,9 @@ optional):
                     JSON
 
 The logout ("/dn/c/d/logout.do", GET) is a plain route of the peer; the log shows it.
+
+A connection that also fetches e-documents posts them to the same address: their requests (Transaction
+"edocs") are answered by cs_edocuments.py from the same route's keys ("documents", ...).
 """
 
 import base64
@@ -44,6 +47,7 @@ import json
 import zipfile
 
 import cs_common
+import cs_edocuments
 
 
 def _list(route):
@@ -126,6 +130,8 @@ def service(request, state):
         if state.get("session") is None or request["cookies"].get(name) != state.get("session"):
             return 401, [], b"missing cookie"
     document = cs_common.request_document(request)
+    if cs_common.transaction(document) == "edocs":
+        return cs_edocuments.service(request, state)
     element = cs_common.request_element(document) if document is not None else None
     if element is None:
         return cs_common.answer("98", "no readable requestXML")
