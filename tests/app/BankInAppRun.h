@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -135,6 +136,21 @@ protected:
     W* control(const char* outlet) const
     {
         return sheet() ? qobject_cast<W*>(sheet()->control(QLatin1String(outlet))) : nullptr;
+    }
+    // The rows of "Balances before sending", each as its cells' texts joined by "|" (with a trailing one).
+    QStringList accountsStateRows() const
+    {
+        QStringList rows;
+        const auto* table = control<QTableWidget>("accountsStateTableView");
+        if (!table)
+            return {QStringLiteral("(no accounts state table)")};
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QString line;
+            for (int column = 0; column < table->columnCount(); ++column)
+                line += (table->item(row, column) ? table->item(row, column)->text() : QString()) + QLatin1Char('|');
+            rows << line;
+        }
+        return rows;
     }
     // With ZV_SCREENSHOT_DIR set, the sheet as it stands is kept there.
     void shot(const QString& name)

@@ -56,6 +56,15 @@ std::shared_ptr<MyAccount> csapp_account(const QString& name, const QString& iba
                                                     QStringLiteral("CS"));
 }
 
+// An own account matched to the bank's number for it (the file list's accountNumber, here its IBAN), as after
+// an earlier connection's matching: only a matched account shows its balance before the upload.
+std::shared_ptr<MyAccount> csapp_matchedAccount(const QString& name, const QString& iban)
+{
+    auto account = csapp_account(name, iban);
+    account->setMyAccountForBankConnection(iban);
+    return account;
+}
+
 // The bank's securesign picture, as Base64 of a PNG in lines as the bank breaks them.
 QImage csapp_picture()
 {
@@ -192,8 +201,8 @@ private slots:
         ZV_REQUIRE_SHARED(mt940, csapp_mt940);
         ZV_REQUIRE_SHARED(camt4, csapp_camt4);
         MemoryKeychain keyring;
-        document_ = bankBinder(QStringLiteral("Upload"), {csapp_account(QStringLiteral("Geschäft"), csapp_ibanMT940),
-                                                          csapp_account(QStringLiteral("Reserve"), csapp_ibanCamt)});
+        document_ = bankBinder(QStringLiteral("Upload"), {csapp_matchedAccount(QStringLiteral("Geschäft"), csapp_ibanMT940),
+                                                          csapp_matchedAccount(QStringLiteral("Reserve"), csapp_ibanCamt)});
         QVERIFY(document_);
         ZVNData& data = document_->zvnData();
         data.docPrefs()->setChosenCSToken(QStringLiteral("Karte B"));
@@ -270,6 +279,9 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(control<QPushButton>("accountsStateContinueButton")->isEnabled(),
                                   qPrintable(requestSummary()), 20000);
         shot(QStringLiteral("send-balances"));
+        // The sending account's row alone (the other has no orders to send), with its orders' total and the
+        // closing balance of the latest MT940 statement just read.
+        QCOMPARE(accountsStateRows(), QStringList{QStringLiteral("Geschäft|2'630.10|501.23|")});
         // The token and the contract's collection went to the bank.
         const QList<QByteArray> steps = loginDocuments();
         QCOMPARE(steps.size(), 4);

@@ -213,18 +213,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("accountsStateContinueButton")->isEnabled(), 20000);
         shot(QStringLiteral("balances"));
         // The accounts' state before sending; nothing sent before the user goes on.
-        auto* table = control<QTableWidget>("accountsStateTableView");
-        QVERIFY(table);
-        QStringList rows;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            QString line;
-            for (int column = 0; column < table->columnCount(); ++column)
-                line += (table->item(row, column) ? table->item(row, column)->text() : QString()) + QLatin1Char('|');
-            rows << line;
-        }
         // The sending account's row alone (the other has no orders to send), with its orders' total and the
         // ledger balance of the statement just read, which names the account by the bank's number only.
-        QCOMPARE(rows, QStringList{QStringLiteral("Betrieb|2'630.10|1'234.12|")});
+        QCOMPARE(accountsStateRows(), QStringList{QStringLiteral("Betrieb|2'630.10|1'234.12|")});
         QCOMPARE(sessionRequestsWith("UBS.PAINMSGSRQV1"), 0);
 
         // Each account's statement in its IBAN's folder (the OFX names the account by the bank's number),
