@@ -184,9 +184,7 @@ private slots:
     void initTestCase()
     {
         AccountRulesProvider::install(&rules_);
-        peer_.setHostNames({data_host});
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, {data_host});
     }
 
     void cleanupTestCase()

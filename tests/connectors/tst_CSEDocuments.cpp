@@ -150,9 +150,7 @@ private slots:
     void initTestCase()
     {
         AccountRulesProvider::install(&rules_);
-        peer_.setHostNames(zvtest::CSTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, zvtest::CSTestBank::hostNames());
     }
 
     void cleanupTestCase()

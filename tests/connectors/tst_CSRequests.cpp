@@ -114,9 +114,7 @@ class TestCSRequests : public QObject
 private slots:
     void initTestCase()
     {
-        peer_.setHostNames(zvtest::CSTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, zvtest::CSTestBank::hostNames());
     }
 
     void cleanupTestCase() { zvtest::ConnectorsPeerRun::leaveNetwork(); }

@@ -146,9 +146,7 @@ private slots:
     {
         QVERIFY(samples_.isValid());
         AccountRulesProvider::install(&rules_);
-        peer_.setHostNames(zvtest::CSTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, zvtest::CSTestBank::hostNames());
     }
 
     void cleanupTestCase()

@@ -256,9 +256,7 @@ private slots:
     void initTestCase()
     {
         AccountRulesProvider::install(&rules_);
-        peer_.setHostNames({findocs_row().defaultHost});
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, {findocs_row().defaultHost});
     }
 
     void cleanupTestCase()

@@ -226,9 +226,7 @@ private slots:
             if (!bank.defaultHost.isEmpty())
                 hosts << bank.defaultHost;
         }
-        peer_.setHostNames(hosts);
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, hosts);
     }
 
     void cleanupTestCase() { zvtest::ConnectorsPeerRun::leaveNetwork(); }

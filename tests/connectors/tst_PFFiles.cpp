@@ -253,9 +253,7 @@ private slots:
         for (const QString& iban : {pff_ibanA, pff_ibanB, pff_ibanC, pff_ibanOther})
             QVERIFY2(isSwissIBAN(iban), qPrintable(iban));
         QCOMPARE(ibanForPostalAccount(pff_postalB), pff_ibanB);
-        peer_.setHostNames(zvtest::PFTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, zvtest::PFTestBank::hostNames());
     }
 
     void cleanupTestCase()

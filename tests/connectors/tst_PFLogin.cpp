@@ -178,9 +178,7 @@ class TestPFLogin : public QObject
 private slots:
     void initTestCase()
     {
-        peer_.setHostNames(zvtest::PFTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, zvtest::PFTestBank::hostNames());
         QVERIFY(zvtest::freshBinderWithAccounts(QStringLiteral("PFLogin"), {}));
     }
 

@@ -185,9 +185,7 @@ class TestUBSLogin : public QObject
 private slots:
     void initTestCase()
     {
-        peer_.setHostNames(zvtest::UBSTestBank::hostNames() << ubslogin_foreignHost());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, zvtest::UBSTestBank::hostNames() << ubslogin_foreignHost());
         QVERIFY(zvtest::freshBinderWithAccounts(QStringLiteral("UBSLogin"), {}));
     }
 

@@ -232,9 +232,7 @@ private slots:
         AccountRulesProvider::install(&rules_);
         for (const QString& iban : {ubst_ibanA, ubst_ibanB, ubst_ibanC})
             QVERIFY2(isSwissIBAN(iban), qPrintable(iban));
-        peer_.setHostNames(zvtest::UBSTestBank::hostNames());
-        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+        zvtest::ConnectorsPeerRun::startPeer(peer_, zvtest::UBSTestBank::hostNames());
     }
 
     void cleanupTestCase()
