@@ -118,6 +118,7 @@ class TestCSLogin : public QObject
     Q_OBJECT
 
     zvtest::HttpsPeer peer_;
+    qsizetype quietAt_ = -1; // the peer's request count a failure row saw stay unchanged
     zvtest::ConnectorsPeerRun run_;
     cslogin_Sheet sheet_;
     std::unique_ptr<cslogin_Bank> connector_;
@@ -202,7 +203,9 @@ class TestCSLogin : public QObject
     {
         if (!connector_)
             return;
-        qsizetype seen = -1;
+        // A failure row already watched the peer stay quiet: nothing more is on its way.
+        qsizetype seen = quietAt_ == peer_.requests().size() ? quietAt_ : -1;
+        quietAt_ = -1;
         for (int round = 0; round < 20 && seen != peer_.requests().size(); ++round) {
             seen = peer_.requests().size();
             QTest::qWait(150);
@@ -483,7 +486,7 @@ private slots:
         // one and the silent one run with the short time-out.
         QJsonObject settings = cslogin_json(R"({"tokens": [["1", "tan", "Karte A"], ["2", "tan", "Karte B"]],
                                                 "collections": [["5", "Firma", "Firma 4711-22 AG"]],
-                                                "slowSeconds": 3})");
+                                                "slowSeconds": 2})");
         settings.insert(QStringLiteral("slowOn"), step);
         QVERIFY(routes(settings));
         zvtest::CSTestBank& connector = connect();
@@ -511,9 +514,9 @@ private slots:
                  qPrintable(parts.value(1)));
         QCOMPARE(loginSteps().last(), step);
         finishFailure(logout);
-        // The silent answer comes after all (three seconds after the request, at least one of them gone by
-        // the time-out): nothing more is sent or shown.
-        QTest::qWait(2500);
+        // The silent answer comes after all (two seconds after the request, one of them gone by the
+        // time-out): nothing more is sent or shown.
+        QTest::qWait(1500);
         QCOMPARE(sheet_.failures.size(), 1);
         QCOMPARE(logouts(), logout ? 1 : 0);
     }
@@ -591,6 +594,7 @@ private:
             QTRY_COMPARE(logouts(), 1);
         QTest::qWait(300);
         QCOMPARE(logouts(), logout ? 1 : 0);
+        quietAt_ = peer_.requests().size();
         QVERIFY(requestsTo(zvtest::CSTestBank::servicePath()).isEmpty());
         QVERIFY(!run_.logText().contains(localizedMiscString(QStringLiteral("logType1"))) ||
                 loginSteps().contains(QStringLiteral("DxiLoginContractCollectionSelection")));

@@ -439,7 +439,7 @@ private slots:
         QTest::addColumn<QJsonObject>("route");
         QTest::addColumn<double>("timeout");
         QTest::newRow("challenge screen: silent bank")
-            << ubslogin_login1Path << ubslogin_json(R"({"delay": 4, "handler": "ubs_login:login1"})") << 1.0;
+            << ubslogin_login1Path << ubslogin_json(R"({"delay": 2, "handler": "ubs_login:login1"})") << 1.0;
         QTest::newRow("first screen: connection dropped")
             << QString() << ubslogin_json(R"({"drop": true})") << 120.0;
     }
@@ -463,9 +463,9 @@ private slots:
                  ubslogin_alertFor(QStringLiteral("ZVNLogin1Error"), QString()).title);
         QVERIFY(!sheet_.alerts.first().text.isEmpty());
         QVERIFY(!sheet_.called(QStringLiteral("goPaneSecureWithChallenge")));
-        // The silent bank's late answer reaches nobody.
+        // The silent bank's late answer (two seconds after the request) reaches nobody.
         if (timeout < 10)
-            QTest::qWait(3500);
+            QTest::qWait(1500);
         QCOMPARE(sheet_.alerts.size(), 1);
     }
 
