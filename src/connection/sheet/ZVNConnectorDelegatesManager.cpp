@@ -586,6 +586,11 @@ void ZVNConnectorDelegatesManager::requestNewSMS()
     secondFactor_->requestNewSMS();
 }
 
+void ZVNConnectorDelegatesManager::requestNewSMSConfirmUpload()
+{
+    secondFactor_->requestNewSMSConfirmUpload();
+}
+
 void ZVNConnectorDelegatesManager::okConfirmPaymentsWithSMS()
 {
     secondFactor_->okConfirmPaymentsWithSMS();
@@ -816,13 +821,19 @@ void ZVNConnectorDelegatesManager::goPaneSecureOTP()
     secondFactor_->goPaneSecureOTP();
 }
 
-void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithSMS() {}
+void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithSMS()
+{
+    secondFactor_->goPaneConfirmPaymentsWithSMS();
+}
 
-void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithIdentykey() {}
+void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithIdentykey()
+{
+    secondFactor_->goPaneConfirmPaymentsWithIdentykey();
+}
 
 void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithPhototan(const QImage& image)
 {
-    (void)image;
+    secondFactor_->goPaneConfirmPaymentsWithPhototan(image);
 }
 
 void ZVNConnectorDelegatesManager::goPaneSecureQRCodeWithImage(const QImage& image)

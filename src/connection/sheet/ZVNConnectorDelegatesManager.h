@@ -190,6 +190,8 @@ public:
     void cancelPaneSecureAuthentificationApp();
     void okPaneTokenChoice();
     void requestNewSMS();
+    // The new-SMS button of the payments confirmation: a new code for the uploaded file, not for a login.
+    void requestNewSMSConfirmUpload();
     void okConfirmPaymentsWithSMS();
     void okConfirmPaymentsWithPhototan();
     void continueAfterDongleConfirmation();
