@@ -59,7 +59,18 @@ public:
     virtual void goPaneSecureOTP() = 0;
     virtual void goPaneSecureQRCodeWithImage(const QImage& image) = 0;
     virtual void goPaneSecureKeyFileWithChallenge(const QString& challenge) = 0;
+    // The device table: the devices ({"lm_id", "bezeichnung", "art"}) of the kinds "MTAN", "ZTAN" and
+    // "PHOTOTAN", each kind under its title row (others are not offered); OK sends the chosen device to the
+    // connector's notifySecureChoiceRequest(). No device to offer is the "ZVNFetchingTokensError" failure.
     virtual void goPaneSecureChoicesWithItems(const QVariantList& items) = 0;
+    // The confirmation of an uploaded payments file: by a code sent as SMS, on the user's identity key (no
+    // code to type), or by a photoTAN read from the image. OK goes to the connector's
+    // confirmUploadedFileRequestWithTan() or confirmUploadedFileRequestWithZTan(), Cancel to its
+    // cancelUploadedPaymentsConfimation() (and the file of the selected order leaves the list); the SMS
+    // pane's new-code button asks resendSMSConfirmUploadRequest().
+    virtual void goPaneConfirmPaymentsWithSMS() = 0;
+    virtual void goPaneConfirmPaymentsWithIdentykey() = 0;
+    virtual void goPaneConfirmPaymentsWithPhototan(const QImage& image) = 0;
     virtual QString secure() const = 0;
     virtual void cancelPaneSecure() = 0;
     virtual void animatePaneSecureProgress(bool animate) = 0;

@@ -29,6 +29,7 @@ public:
     QSet<QString> richTexts; // outlets whose text was set as rich text
     QHash<QString, QList<QStringList>> tables;
     QHash<QString, int> selectedRows;
+    QHash<QString, QList<int>> titleRows;
     QSet<QString> missing; // outlets the window lacks
     QList<Alert> alerts;
     std::function<void(int)> dongleDone;
@@ -63,6 +64,7 @@ public:
     void focusControl(const QString&) override {}
     void setTableRows(const QString& outlet, const QList<QStringList>& rows) override { tables[outlet] = rows; }
     int selectedTableRow(const QString& outlet) const override { return selectedRows.value(outlet, -1); }
+    void setTableTitleRows(const QString& outlet, const QList<int>& rows) override { titleRows[outlet] = rows; }
     void showAlertThen(const QString& title, const QString& text, bool beep,
                        std::function<void()> closed) override
     {

@@ -39,6 +39,8 @@ public:
     // The rows of a table (accounts state, device choice); -1 or a row to select.
     virtual void setTableRows(const QString& outlet, const QList<QStringList>& rows) = 0;
     virtual int selectedTableRow(const QString& outlet) const = 0;
+    // Rows of the table last set that head a group: shown as titles, never selectable.
+    virtual void setTableTitleRows(const QString& outlet, const QList<int>& rows) = 0;
 
     // A beep (when asked) and an alert with one OK button as a sheet on the window.
     void showAlert(const QString& title, const QString& text, bool beep)

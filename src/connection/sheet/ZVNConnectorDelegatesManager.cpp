@@ -586,6 +586,11 @@ void ZVNConnectorDelegatesManager::requestNewSMS()
     secondFactor_->requestNewSMS();
 }
 
+void ZVNConnectorDelegatesManager::requestNewSMSConfirmUpload()
+{
+    secondFactor_->requestNewSMSConfirmUpload();
+}
+
 void ZVNConnectorDelegatesManager::okConfirmPaymentsWithSMS()
 {
     secondFactor_->okConfirmPaymentsWithSMS();
@@ -814,6 +819,21 @@ void ZVNConnectorDelegatesManager::goPaneSecureIdentyKey()
 void ZVNConnectorDelegatesManager::goPaneSecureOTP()
 {
     secondFactor_->goPaneSecureOTP();
+}
+
+void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithSMS()
+{
+    secondFactor_->goPaneConfirmPaymentsWithSMS();
+}
+
+void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithIdentykey()
+{
+    secondFactor_->goPaneConfirmPaymentsWithIdentykey();
+}
+
+void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithPhototan(const QImage& image)
+{
+    secondFactor_->goPaneConfirmPaymentsWithPhototan(image);
 }
 
 void ZVNConnectorDelegatesManager::goPaneSecureQRCodeWithImage(const QImage& image)

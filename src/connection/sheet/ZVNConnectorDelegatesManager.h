@@ -190,6 +190,8 @@ public:
     void cancelPaneSecureAuthentificationApp();
     void okPaneTokenChoice();
     void requestNewSMS();
+    // The new-SMS button of the payments confirmation: a new code for the uploaded file, not for a login.
+    void requestNewSMSConfirmUpload();
     void okConfirmPaymentsWithSMS();
     void okConfirmPaymentsWithPhototan();
     void continueAfterDongleConfirmation();
@@ -247,6 +249,9 @@ public:
     void goPaneSecureSMS() override;
     void goPaneSecureIdentyKey() override;
     void goPaneSecureOTP() override;
+    void goPaneConfirmPaymentsWithSMS() override;
+    void goPaneConfirmPaymentsWithIdentykey() override;
+    void goPaneConfirmPaymentsWithPhototan(const QImage& image) override;
     void goPaneSecureQRCodeWithImage(const QImage& image) override;
     void goPaneSecureKeyFileWithChallenge(const QString& challenge) override;
     void goPaneSecureChoicesWithItems(const QVariantList& items) override;

@@ -43,7 +43,6 @@ const char* const courseSecretFields[] = {
     "secureQRCodeField",
     "secureIdentyKeyField",
     "confirmPaymentsWithSMSField",
-    "confirmPaymentsWithIdentykeyField",
     "confirmPaymentsWithPhototanField",
 };
 

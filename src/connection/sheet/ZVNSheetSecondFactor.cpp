@@ -24,7 +24,6 @@ const QStringList secondFactorFields = {
     QStringLiteral("secureQRCodeField"),
     QStringLiteral("secureIdentyKeyField"),
     QStringLiteral("confirmPaymentsWithSMSField"),
-    QStringLiteral("confirmPaymentsWithIdentykeyField"),
     QStringLiteral("confirmPaymentsWithPhototanField"),
 };
 
@@ -33,6 +32,33 @@ const QStringList secondFactorProgress = {
     QStringLiteral("paneSecureSmsProgress"),
     QStringLiteral("paneSecureIdentyKeyProgress"),
     QStringLiteral("paneSecureQRCodeProgress"),
+};
+
+// The device table's groups, in the order shown, each under its title row; a device of another kind is
+// not offered.
+struct DeviceGroup
+{
+    const char* kind;
+    const char* title;
+};
+const DeviceGroup deviceGroups[] = {
+    {"MTAN", "Telefonnummer"},
+    {"ZTAN", "ZKB Identity Key"},
+    {"PHOTOTAN", "Phototan"},
+};
+
+// The confirmation panes' buttons.
+const char* const confirmPaymentsButtons[] = {
+    "paneConfirmPaymentsWithMtanOKButton",     "paneConfirmPaymentsWithMtanCancelButton",
+    "paneconfirmPaymentsSMSResendButton",      "paneConfirmPaymentsWithZTanOKButton",
+    "paneConfirmPaymentsWithZTanCancelButton", "paneConfirmPaymentsWithPhototanOKButton",
+    "paneConfirmPaymentsWithPhototanCancelButton",
+};
+
+const char* const confirmPaymentsProgress[] = {
+    "mTanPaymentsConfirmationProgress",
+    "zTanPaymentsConfirmationProgress",
+    "photoTanPaymentsConfirmationProgress",
 };
 
 } // namespace
@@ -129,6 +155,7 @@ void ZVNSheetSecondFactor::goPaneSecureIdentyKey()
     course_.hop([this] {
         if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureIdentyCode))
             return;
+        identyCodeTanUsed_ = QStringLiteral("ZTAN");
         course_.setText(QStringLiteral("paneSecureIdentyKeyLabel"),
                         localizedMiscString(QStringLiteral("labelIdentykey")));
         clearSecureField();
@@ -144,6 +171,7 @@ void ZVNSheetSecondFactor::goPaneSecureOTP()
     course_.hop([this] {
         if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureIdentyCode))
             return;
+        identyCodeTanUsed_.clear();
         course_.setText(QStringLiteral("paneSecureIdentyKeyLabel"),
                         localizedMiscString(QStringLiteral("labelOTP")));
         clearSecureField();
@@ -178,8 +206,28 @@ void ZVNSheetSecondFactor::goPaneSecureKeyFileWithChallenge(const QString&)
 void ZVNSheetSecondFactor::goPaneSecureChoicesWithItems(const QVariantList& items)
 {
     course_.hop([this, items] {
-        if (items.isEmpty()) {
-            // A bank that offers no device leaves nothing to choose: the login pane stays usable.
+        QList<QVariantMap> deviceRows;
+        QList<QStringList> rows;
+        QList<int> titleRows;
+        for (const DeviceGroup& group : deviceGroups) {
+            bool titled = false;
+            for (const QVariant& item : items) {
+                const QVariantMap device = item.toMap();
+                if (device.value(QStringLiteral("art")).toString() != QLatin1String(group.kind))
+                    continue;
+                if (!titled) {
+                    titleRows.append(int(rows.size()));
+                    rows.append({QLatin1String(group.title)});
+                    deviceRows.append(QVariantMap());
+                    titled = true;
+                }
+                rows.append({device.value(QStringLiteral("bezeichnung")).toString()});
+                deviceRows.append(device);
+            }
+        }
+        if (rows.isEmpty()) {
+            // A bank that offers no device this sheet knows leaves nothing to choose: the login pane stays
+            // usable.
             sheet_.displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNFetchingTokensError"),
                                                            QString());
             course_.move(ZVNConnectionEvent::GoLogin);
@@ -187,14 +235,9 @@ void ZVNSheetSecondFactor::goPaneSecureChoicesWithItems(const QVariantList& item
         }
         if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureChoice))
             return;
-        devices_ = items;
-        QList<QStringList> rows;
-        for (const QVariant& item : items) {
-            const QVariantMap device = item.toMap();
-            rows.append({device.value(QStringLiteral("art")).toString(),
-                         device.value(QStringLiteral("bezeichnung")).toString()});
-        }
+        deviceRows_ = deviceRows;
         course_.view()->setTableRows(QStringLiteral("paneSecureTokenChoiceTableView"), rows);
+        course_.view()->setTableTitleRows(QStringLiteral("paneSecureTokenChoiceTableView"), titleRows);
         course_.enable(QStringLiteral("paneSecureTokenChoiceOKButton"), false);
     });
 }
@@ -213,7 +256,7 @@ void ZVNSheetSecondFactor::cancelPaneSecure()
     });
 }
 
-void ZVNSheetSecondFactor::sendSecureCode(const QString& code, bool qrPane)
+void ZVNSheetSecondFactor::sendSecureCode(const QString& code, bool qrPane, const QString& tanUsed)
 {
     if (!course_.connector())
         return;
@@ -222,6 +265,8 @@ void ZVNSheetSecondFactor::sendSecureCode(const QString& code, bool qrPane)
                                                                      QString());
         return;
     }
+    if (!tanUsed.isEmpty())
+        course_.connector()->setTanUsed(tanUsed);
     course_.connector()->setSecure(code);
     for (const char* outlet : {"paneSecureWithChallengeOKButton", "paneSecureSmsOKButton",
                                "paneSecureIdentyKeyOKButton", "paneSecureQRCodeOKButton"})
@@ -248,7 +293,7 @@ void ZVNSheetSecondFactor::prepareBalancesResultPane()
     course_.move(ZVNConnectionEvent::SecondFactorOk);
 }
 
-void ZVNSheetSecondFactor::sendOneTimeCodeHoldingPane(const QString& code)
+void ZVNSheetSecondFactor::sendOneTimeCodeHoldingPane(const QString& code, const QString& tanUsed)
 {
     ZVNConnector* connector = course_.connector();
     if (code.isEmpty()) {
@@ -261,6 +306,8 @@ void ZVNSheetSecondFactor::sendOneTimeCodeHoldingPane(const QString& code)
     // one the course cannot leave for it.
     if (!connector->wantsPasswordChanged())
         prepareBalancesResultPane();
+    if (!tanUsed.isEmpty())
+        connector->setTanUsed(tanUsed);
     connector->setSecure(code);
     connector->login();
 }
@@ -272,7 +319,7 @@ void ZVNSheetSecondFactor::okPaneSecureChallenge()
 
 void ZVNSheetSecondFactor::okPaneSecureSMS()
 {
-    sendSecureCode(course_.text(QStringLiteral("secureSMSField")), false);
+    sendSecureCode(course_.text(QStringLiteral("secureSMSField")), false, QStringLiteral("MTAN"));
 }
 
 void ZVNSheetSecondFactor::okPaneSecureQRCode()
@@ -284,9 +331,9 @@ void ZVNSheetSecondFactor::okPaneSecureIdentyKey()
 {
     const QString code = course_.text(QStringLiteral("secureIdentyKeyField"));
     if (course_.connector() && course_.connector()->capabilities().oneTimeCodeHoldsPane)
-        sendOneTimeCodeHoldingPane(code);
+        sendOneTimeCodeHoldingPane(code, identyCodeTanUsed_);
     else
-        sendSecureCode(code, false);
+        sendSecureCode(code, false, identyCodeTanUsed_);
 }
 
 void ZVNSheetSecondFactor::cancelPaneSecureChallenge()
@@ -331,14 +378,15 @@ void ZVNSheetSecondFactor::okPaneTokenChoice()
     const int row = course_.view()
                         ? course_.view()->selectedTableRow(QStringLiteral("paneSecureTokenChoiceTableView"))
                         : -1;
-    if (row < 0 || row >= devices_.size() || !course_.connector()) {
+    // A group's title row is no device.
+    const QVariantMap device = deviceRows_.value(row);
+    if (device.isEmpty() || !course_.connector()) {
         if (course_.view())
             course_.view()->showAlert(QString(), QString(), true);
         return;
     }
     course_.enable(QStringLiteral("paneSecureTokenChoiceOKButton"), false);
-    course_.connector()->setChosenToken(devices_.at(row).toMap());
-    course_.connector()->tokenSelectionRequest();
+    course_.connector()->notifySecureChoiceRequest(device);
 }
 
 void ZVNSheetSecondFactor::raiseTokenChoiceSheetWithTokens(const QVariantList& tokens)
@@ -415,6 +463,12 @@ void ZVNSheetSecondFactor::requestNewSMS()
         course_.connector()->resendSMSRequest();
 }
 
+void ZVNSheetSecondFactor::requestNewSMSConfirmUpload()
+{
+    if (course_.connector())
+        course_.connector()->resendSMSConfirmUploadRequest();
+}
+
 void ZVNSheetSecondFactor::goPaneSecureMobileIdWithMessage(const QString& message)
 {
     course_.hop([this, message] {
@@ -466,48 +520,86 @@ void ZVNSheetSecondFactor::displayFidoKey(const QString& key)
     });
 }
 
+void ZVNSheetSecondFactor::enableConfirmPaymentsButtons(bool enabled)
+{
+    for (const char* outlet : confirmPaymentsButtons)
+        course_.enable(QLatin1String(outlet), enabled);
+    if (enabled && course_.view()) {
+        const bool hidden = course_.connector() && course_.connector()->resendSMSButtonShouldBeHidden();
+        course_.view()->setControlVisible(QStringLiteral("paneconfirmPaymentsSMSResendButton"), !hidden);
+        course_.enable(QStringLiteral("paneconfirmPaymentsSMSResendButton"), !hidden);
+    }
+    for (const char* outlet : confirmPaymentsProgress)
+        course_.animate(QLatin1String(outlet), !enabled);
+}
+
+void ZVNSheetSecondFactor::goPaneConfirmPaymentsWithSMS()
+{
+    course_.hop([this] {
+        if (!course_.move(ZVNConnectionEvent::ConfirmPaymentsPane, Panes::confirmSms))
+            return;
+        clearSecureField();
+        enableConfirmPaymentsButtons(true);
+        course_.focus(QStringLiteral("confirmPaymentsWithSMSField"));
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneConfirmPaymentsWithIdentykey()
+{
+    course_.hop([this] {
+        if (!course_.move(ZVNConnectionEvent::ConfirmPaymentsPane, Panes::confirmIdentyKey))
+            return;
+        enableConfirmPaymentsButtons(true);
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneConfirmPaymentsWithPhototan(const QImage& image)
+{
+    course_.hop([this, image] {
+        if (!course_.move(ZVNConnectionEvent::ConfirmPaymentsPane, Panes::confirmPhototan))
+            return;
+        course_.setImage(QStringLiteral("confirmPaymentsWithPhototanImageView"), image);
+        clearSecureField();
+        enableConfirmPaymentsButtons(true);
+        course_.focus(QStringLiteral("confirmPaymentsWithPhototanField"));
+    });
+}
+
 void ZVNSheetSecondFactor::okConfirmPaymentsWithSMS()
 {
-    confirmPaymentsWithCode(QStringLiteral("confirmPaymentsWithSMSField"),
-                            QStringLiteral("paneConfirmPaymentsWithMtanOKButton"),
-                            QStringLiteral("mTanPaymentsConfirmationProgress"));
+    confirmPaymentsWithCode(QStringLiteral("confirmPaymentsWithSMSField"));
 }
 
 void ZVNSheetSecondFactor::okConfirmPaymentsWithPhototan()
 {
-    confirmPaymentsWithCode(QStringLiteral("confirmPaymentsWithPhototanField"),
-                            QStringLiteral("paneConfirmPaymentsWithPhototanOKButton"),
-                            QStringLiteral("photoTanPaymentsConfirmationProgress"));
+    confirmPaymentsWithCode(QStringLiteral("confirmPaymentsWithPhototanField"));
 }
 
-void ZVNSheetSecondFactor::confirmPaymentsWithCode(const QString& field, const QString& okButton,
-                                                   const QString& progress)
+void ZVNSheetSecondFactor::confirmPaymentsWithCode(const QString& field)
 {
     const QString code = course_.text(field);
-    if (!course_.connector())
+    if (!course_.connector() || !Panes::confirmations().contains(course_.currentPane()))
         return;
     if (code.isEmpty()) {
         course_.connector()->displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNSecureNeeded"),
                                                                      QString());
         return;
     }
-    course_.enable(okButton, false);
-    course_.animate(progress, true);
+    enableConfirmPaymentsButtons(false);
     course_.connector()->confirmUploadedFileRequestWithTan(code);
 }
 
 void ZVNSheetSecondFactor::continueAfterDongleConfirmation()
 {
-    if (!course_.connector())
+    if (!course_.connector() || !Panes::confirmations().contains(course_.currentPane()))
         return;
-    course_.enable(QStringLiteral("paneConfirmPaymentsWithZTanOKButton"), false);
-    course_.animate(QStringLiteral("zTanPaymentsConfirmationProgress"), true);
+    enableConfirmPaymentsButtons(false);
     course_.connector()->confirmUploadedFileRequestWithZTan();
 }
 
 void ZVNSheetSecondFactor::cancelConfirmPayments()
 {
-    if (!course_.connector())
+    if (!course_.connector() || !Panes::confirmations().contains(course_.currentPane()))
         return;
     course_.connector()->cancelUploadedPaymentsConfimation();
     if (ZVNOrdersListSource* orders = sheet_.ordersDatasourceController())

@@ -2,10 +2,12 @@
 // the confirmation of uploaded payments by a code.
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 class QImage;
-class QString;
 class ZVNConnectorDelegatesManager;
 class ZVNSheetCourse;
 class ZVNSheetLogin;
@@ -43,27 +45,38 @@ public:
     void raiseTokenChoiceSheetWithTokens(const QVariantList& tokens);
     void raiseCSTokenChoiceSheetWithTokens(const QVariantList& tokens);
     void requestNewSMS();
+    void requestNewSMSConfirmUpload();
     void goPaneSecureMobileIdWithMessage(const QString& text);
     void goPaneSecureAuthentificationApp();
     void displayMobileIdMessage(const QString& text);
     void displayAuthentificationAppErrorMessage(const QString& text);
     void displayFidoKey(const QString& key);
 
+    void goPaneConfirmPaymentsWithSMS();
+    void goPaneConfirmPaymentsWithIdentykey();
+    void goPaneConfirmPaymentsWithPhototan(const QImage& image);
     void okConfirmPaymentsWithSMS();
     void okConfirmPaymentsWithPhototan();
     void continueAfterDongleConfirmation();
     void cancelConfirmPayments();
 
 private:
-    void sendSecureCode(const QString& code, bool qrPane);
+    // `tanUsed` (when not empty) tells the connector which kind of code the user confirmed, before the code.
+    void sendSecureCode(const QString& code, bool qrPane, const QString& tanUsed = QString());
     // The road of a connector whose one-time code's pane waits as it stands (capabilities).
-    void sendOneTimeCodeHoldingPane(const QString& code);
+    void sendOneTimeCodeHoldingPane(const QString& code, const QString& tanUsed);
     // A balances connection shows its result pane, waiting for the statements; the course moves on.
     void prepareBalancesResultPane();
-    void confirmPaymentsWithCode(const QString& field, const QString& okButton, const QString& progress);
+    void confirmPaymentsWithCode(const QString& field);
+    // A confirmation pane's buttons, all off while its confirmation is on its way to the bank: a cancel then
+    // would drop the payments file of orders the bank may be confirming.
+    void enableConfirmPaymentsButtons(bool enabled);
 
     ZVNSheetCourse& course_;
     ZVNConnectorDelegatesManager& sheet_;
     ZVNSheetLogin& login_;
-    QVariantList devices_;
+    // The device table's rows: a device, or an empty map for a group's title row.
+    QList<QVariantMap> deviceRows_;
+    // The kind of code the key-code pane asks for now: "ZTAN" for an identity key, none for a one-time code.
+    QString identyCodeTanUsed_;
 };

@@ -424,7 +424,8 @@ void ZVNConnectionSheet::buildPages(QWidget* ordersList)
                  appCancel, nullptr, sheetProgress(QStringLiteral("paneSecureAuthentificationAppProgress")));
     }
     {
-        auto* table = named(new QTableWidget(0, 2), QStringLiteral("paneSecureTokenChoiceTableView"));
+        // One column: the devices, each group under its title row.
+        auto* table = named(new QTableWidget(0, 1), QStringLiteral("paneSecureTokenChoiceTableView"));
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -446,14 +447,16 @@ void ZVNConnectionSheet::buildPages(QWidget* ordersList)
         auto* resend = button(QStringLiteral("paneconfirmPaymentsSMSResendButton"), sheetText("resendSMS"));
         auto* cancelButton = button(QStringLiteral("paneConfirmPaymentsWithMtanCancelButton"), cancel);
         auto* okButton = button(QStringLiteral("paneConfirmPaymentsWithMtanOKButton"), ok);
-        connect(resend, &QPushButton::clicked, this, [m] { m->requestNewSMS(); });
+        connect(resend, &QPushButton::clicked, this, [m] { m->requestNewSMSConfirmUpload(); });
         connect(okButton, &QPushButton::clicked, this, [m] { m->okConfirmPaymentsWithSMS(); });
         connect(cancelButton, &QPushButton::clicked, this, [m] { m->cancelConfirmPayments(); });
         makePage(Panes::confirmSms, QString(), sheetText("confirmPaymentsTitle"), body, cancelButton, okButton,
                  sheetProgress(QStringLiteral("mTanPaymentsConfirmationProgress")), {resend});
     }
     {
-        auto* body = form({{new QLabel(sheetText("codeLabel")), field(QStringLiteral("confirmPaymentsWithIdentykeyField"))}});
+        // The key shows the payments and takes the user's confirmation itself: no code to type here.
+        auto* body = label(QStringLiteral("confirmPaymentsWithIdentykeyMessage"), sheetText("confirmPaymentsIdentykeyMessage"));
+        body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         auto* cancelButton = button(QStringLiteral("paneConfirmPaymentsWithZTanCancelButton"), cancel);
         auto* okButton = button(QStringLiteral("paneConfirmPaymentsWithZTanOKButton"), sheetText("continue"));
         connect(okButton, &QPushButton::clicked, this, [m] { m->continueAfterDongleConfirmation(); });
@@ -682,6 +685,7 @@ void ZVNConnectionSheet::setTableRows(const QString& outlet, const QList<QString
     if (!table)
         return;
     table->clearContents();
+    table->clearSpans();
     table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < table->columnCount(); ++c) {
@@ -699,6 +703,29 @@ int ZVNConnectionSheet::selectedTableRow(const QString& outlet) const
     if (!table || table->selectedItems().isEmpty())
         return -1;
     return table->selectedItems().first()->row();
+}
+
+void ZVNConnectionSheet::setTableTitleRows(const QString& outlet, const QList<int>& rows)
+{
+    auto* table = qobject_cast<QTableWidget*>(control(outlet));
+    if (!table)
+        return;
+    for (const int row : rows) {
+        // A title chooses nothing: neither selectable nor reached by the arrow keys (which pass over
+        // disabled cells), yet drawn in the text's colour, bold, not greyed.
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QTableWidgetItem* item = table->item(row, c);
+            if (!item)
+                continue;
+            item->setFlags(Qt::NoItemFlags);
+            item->setForeground(table->palette().brush(QPalette::Active, QPalette::Text));
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+        }
+        if (table->columnCount() > 1)
+            table->setSpan(row, 0, 1, table->columnCount());
+    }
 }
 
 void ZVNConnectionSheet::showAlertThen(const QString& title, const QString& text, bool beep,

@@ -50,6 +50,7 @@ public:
     void focusControl(const QString& outlet) override;
     void setTableRows(const QString& outlet, const QList<QStringList>& rows) override;
     int selectedTableRow(const QString& outlet) const override;
+    void setTableTitleRows(const QString& outlet, const QList<int>& rows) override;
     void showAlertThen(const QString& title, const QString& text, bool beep,
                        std::function<void()> closed) override;
     void showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done) override;
