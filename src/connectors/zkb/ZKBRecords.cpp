@@ -1,9 +1,14 @@
 #include "connectors/zkb/ZKBRecords.h"
 
 #include "connection/ZVNChallengeImage.h"
+#include "foundation/DateHelpers.h"
+#include "foundation/LeadingInteger.h"
 #include "foundation/StringExtensions.h"
+#include "foundation/ZVNColors.h"
+#include "foundation/ZVNErrorsReporting.h"
 
 #include <QSet>
+#include <iterator>
 
 namespace {
 
@@ -17,26 +22,55 @@ const QSet<QString>& nestedRecordNames()
     return names;
 }
 
+// The file-status texts of the answers, for the values 1 to 5.
+constexpr const char* dateiStatusTexts[] = {"EINGELIEFERT", "AKZEPTIERT", "ABGEWIESEN", "NICHT_VORHANDEN",
+                                            "GELOESCHT"};
+
+// The item-status texts of the answers and the fixed German texts shown for them, for the values 1 to 12.
+struct PostenStatusTexts
+{
+    const char* answerText;
+    const char* displayText;
+};
+constexpr PostenStatusTexts postenStatusTable[] = {
+    {"VERARBEITET", "Verarbeitet"},
+    {"FEHLERHAFT", "Fehlerhaft"},
+    {"ERFASST", "Erfasst"},
+    {"ERSTE_UNTERSCHRIFT_EIGEN", "Erste Unterschrift eigen"},
+    {"ERSTE_UNTERSCHRIFT_FREMD", "Erste Unterschrift fremd"},
+    {"ERSTE_LOESCHUNG_EIGEN", "Erste Loeschung eigen"},
+    {"ERSTE_LOESCHUNG_FREMD", "Erste Loeschung fremd"},
+    {"PENDENT", "Pendent"},
+    {"NOTEINGELIEFERT", "Noteingeliefert"},
+    {"WARTET_AUF_PAPIERFREIGABE", "Wartet auf Papierfreigabe"},
+    // The bank's own wording, kept apart from the file status "GELOESCHT".
+    {"GELOESCHT", "Geloescht Postenstatus"},
+    {"BLOCKIERT", "Blockiert"},
+};
+
 } // namespace
 
 ZKBDatatype::ZKBDatatype(const XmlNode& node) : node_(node) {}
 
 QString ZKBDatatype::stringWithDateiStatus(qint32 status)
 {
-    (void)status;
-    return QString();
+    if (status >= 1 && status <= qint32(std::size(dateiStatusTexts)))
+        return QString::fromLatin1(dateiStatusTexts[status - 1]);
+    return QStringLiteral("unbekannter Status (%1)").arg(status);
 }
 
 QString ZKBDatatype::stringWithPostenStatus(qint32 status)
 {
-    (void)status;
-    return QString();
+    if (status >= 1 && status <= qint32(std::size(postenStatusTable)))
+        return QString::fromLatin1(postenStatusTable[status - 1].answerText);
+    return QStringLiteral("");
 }
 
 QString ZKBDatatype::displayStringWithPostenStatus(qint32 status)
 {
-    (void)status;
-    return QString();
+    if (status >= 1 && status <= qint32(std::size(postenStatusTable)))
+        return QString::fromLatin1(postenStatusTable[status - 1].displayText);
+    return QStringLiteral("Unbekannter Status");
 }
 
 QString ZKBDatatype::description() const
@@ -46,13 +80,22 @@ QString ZKBDatatype::description() const
 
 qint32 ZKBDatatype::dateiStatusWithString(const QString& text) const
 {
-    (void)text;
+    for (qint32 index = 0; index < qint32(std::size(dateiStatusTexts)); ++index) {
+        if (text == QLatin1String(dateiStatusTexts[index]))
+            return index + 1;
+    }
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+        QStringLiteral("Zolvan: ZKB error, wrong status (%1)").arg(text),
+        "-[ZKBDatatype dateiStatusWithString:]");
     return DateiStatusUnknown;
 }
 
 qint32 ZKBDatatype::postenStatusWithString(const QString& text) const
 {
-    (void)text;
+    for (qint32 index = 0; index < qint32(std::size(postenStatusTable)); ++index) {
+        if (text == QLatin1String(postenStatusTable[index].answerText))
+            return index + 1;
+    }
     return PostenStatusUnknown;
 }
 
@@ -63,14 +106,21 @@ bool ZKBDatatype::parse()
 
 QDateTime ZKBDatatype::dateWithSoapString(const QString& text)
 {
-    (void)text;
-    return QDateTime();
+    if (text.size() < 10)
+        return QDateTime();
+    return dateFromYearMonthDayStrings(text.mid(0, 4), text.mid(5, 2), text.mid(8, 2));
 }
 
 std::optional<Decimal> ZKBDatatype::decimalNumberWithSoapString(const QString& text)
 {
-    (void)text;
-    return std::nullopt;
+    // Decimal reads "." whatever the locale and refuses anything but a whole number text: a malformed
+    // amount is no amount rather than its leading digits.
+    if (text.isNull())
+        return std::nullopt;
+    const std::optional<Decimal> amount = Decimal::fromString(text.trimmed());
+    if (!amount || amount->isNaN())
+        return std::nullopt;
+    return amount;
 }
 
 bool ZKBDatatype::boolWithSoapString(const QString& text)
@@ -112,7 +162,7 @@ QString ZKBDatatype::fieldText(const QString& path, QString* queryError) const
 
 qint64 ZKBDatatype::fieldInteger(const QString& path, QString* queryError) const
 {
-    return fieldText(path, queryError).trimmed().toLongLong();
+    return leadingIntegerValue(fieldText(path, queryError));
 }
 
 bool ZKBMeldung::parse()
@@ -128,7 +178,7 @@ bool ZKBMeldung::parse()
         setError(queryError);
         return false;
     }
-    code_ = codeNode.isNull() ? 0 : codeNode.text().trimmed().toLongLong();
+    code_ = codeNode.isNull() ? 0 : leadingIntegerValue(codeNode.text());
     inhalt_ = inhaltNode.isNull() ? QString() : inhaltNode.text();
     return true;
 }
@@ -190,6 +240,14 @@ ZKBLegitimationsmittel ZKBLegitimationsmittel::fromVariantMap(const QVariantMap&
     return ZKBLegitimationsmittel(map.value(QStringLiteral("lm_id")).toString(),
                                   map.value(QStringLiteral("bezeichnung")).toString(),
                                   map.value(QStringLiteral("art")).toString());
+}
+
+QString ZKBLegitimationsmittel::attributedBezeichnungSelected(bool selected) const
+{
+    // The name comes from the bank: escaped, so that it shows as the text it is and never as markup.
+    const QColor colour = selected ? ZVNColors::white() : ZVNColors::darkGray();
+    return QStringLiteral("<span style=\"color:%1\">").arg(colour.name()) + bezeichnung_.toHtmlEscaped() +
+           QStringLiteral("</span>");
 }
 
 QImage ZKBPhotoTanImage::imageWithBase64Text(const QString& text)

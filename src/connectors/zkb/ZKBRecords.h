@@ -152,6 +152,9 @@ public:
     // The device as the sheet's device table holds it: "lm_id", "bezeichnung", "art".
     QVariantMap toVariantMap() const;
     static ZKBLegitimationsmittel fromVariantMap(const QVariantMap& map);
+    // The display name as rich text for the device table: white when selected, dark grey otherwise, the
+    // name escaped so that it shows as plain text.
+    QString attributedBezeichnungSelected(bool selected) const;
 
     bool operator==(const ZKBLegitimationsmittel& other) const = default;
 

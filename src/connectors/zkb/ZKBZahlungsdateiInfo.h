@@ -144,8 +144,12 @@ public:
     QString totalRecordInfo_warnungen() const;
     QString totalRecordInfo_korrecturen() const;
 
-    // A confirmation of the payments is needed: any of the three flags.
+    // A confirmation of the payments is needed: any of the three flags, and also a confirming device of
+    // another kind (see bestaetigungsArtUnbekannt), so that such a file is never taken as sent.
     bool bestaetigungNotwendig() const;
+    // The bank demands a confirmation with a device of a kind other than "MTAN", "ZTAN" and "PHOTOTAN":
+    // the connector cannot carry it out and ends the upload as a failure naming the device.
+    bool bestaetigungsArtUnbekannt() const;
 
     QString dateiId() const { return dateiId_; }
     void setDateiId(const QString& value) { dateiId_ = value; }
@@ -190,7 +194,13 @@ public:
     QString absenderId() const { return absenderId_; }
     void setAbsenderId(const QString& value) { absenderId_ = value; }
 
+    // The error text of a photoTAN confirmation whose image is missing or does not decode.
+    static QString photoTanImageUnreadableText();
+
 private:
+    // The confirming device, its flags and the photoTAN image; false when the image is missing or broken.
+    bool readBestaetigung();
+
     QString dateiId_;
     qint32 dateiStatus_ = 0;
     QDateTime einlieferdatum_;
