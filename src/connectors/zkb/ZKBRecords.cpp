@@ -165,6 +165,20 @@ qint64 ZKBDatatype::fieldInteger(const QString& path, QString* queryError) const
     return leadingIntegerValue(fieldText(path, queryError));
 }
 
+bool ZKBDatatype::readZahlungStatus(qint32* status)
+{
+    QString queryError;
+    const XmlNode field = fieldNode(QStringLiteral("zahlungStatus"), &queryError);
+    if (field.isNull()) {
+        if (queryError.isNull())
+            return true;
+        setError(queryError);
+        return false;
+    }
+    *status = postenStatusWithString(field.text());
+    return *status != PostenStatusUnknown;
+}
+
 bool ZKBMeldung::parse()
 {
     QString queryError;

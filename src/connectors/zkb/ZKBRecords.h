@@ -84,6 +84,9 @@ protected:
     QString fieldText(const QString& path, QString* queryError = nullptr) const;
     // The 64-bit integer value of the field's text; 0 when missing or no number.
     qint64 fieldInteger(const QString& path, QString* queryError = nullptr) const;
+    // The item status of `zahlungStatus` into `status` (left as it is when the element is missing); false
+    // for a text outside the table or a query that could not be carried out (its error kept).
+    bool readZahlungStatus(qint32* status);
 
 private:
     XmlNode node_;

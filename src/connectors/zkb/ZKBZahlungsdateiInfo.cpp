@@ -24,22 +24,6 @@ template <typename Record> QList<Record> readRecords(const QList<XmlNode>& nodes
     return records;
 }
 
-// An item status read from the record's `zahlungStatus`: a value of the table, or false when the text is
-// unknown or the query could not be carried out.
-bool readPostenStatus(const ZKBDatatype& record, const XmlNode& field, const QString& queryError,
-                      qint32* status, QString* error)
-{
-    if (field.isNull()) {
-        if (!queryError.isNull()) {
-            *error = queryError;
-            return false;
-        }
-        return true;
-    }
-    *status = record.postenStatusWithString(field.text());
-    return *status != ZKBDatatype::PostenStatusUnknown;
-}
-
 } // namespace
 
 bool ZKBZahlungsgruppe::parse()
@@ -51,14 +35,8 @@ bool ZKBZahlungsgruppe::parse()
         return false;
     }
     anzahlZahlungen_ = count.isNull() ? 0 : leadingIntegerValue(count.text());
-    queryError.clear();
-    const XmlNode status = fieldNode(QStringLiteral("zahlungStatus"), &queryError);
-    QString error;
-    if (!readPostenStatus(*this, status, queryError, &zahlungStatus_, &error)) {
-        if (!error.isNull())
-            setError(error);
+    if (!readZahlungStatus(&zahlungStatus_))
         return false;
-    }
     totalbetrag_ = decimalNumberWithSoapString(fieldText(QStringLiteral("totalbetrag")));
     waehrungCode_ = fieldText(QStringLiteral("waehrungCode"));
     return true;
@@ -71,14 +49,8 @@ QString ZKBZahlungsgruppe::zahlungStatusAsString() const
 
 bool ZKBZahlung::parse()
 {
-    QString queryError;
-    const XmlNode status = fieldNode(QStringLiteral("zahlungStatus"), &queryError);
-    QString error;
-    if (!readPostenStatus(*this, status, queryError, &zahlungStatus_, &error)) {
-        if (!error.isNull())
-            setError(error);
+    if (!readZahlungStatus(&zahlungStatus_))
         return false;
-    }
     zahlungId_ = fieldInteger(QStringLiteral("zahlungId"));
     kundenId_ = fieldText(QStringLiteral("kundenId"));
     sequenzId_ = fieldInteger(QStringLiteral("sequenzId"));
