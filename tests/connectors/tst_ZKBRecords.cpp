@@ -606,7 +606,7 @@ private slots:
                                                 device);
         QCOMPARE(info.parse(), parsed);
         if (!parsed) {
-            QVERIFY(!info.error().isEmpty());
+            QCOMPARE(info.error(), ZKBZahlungsdateiInfo::photoTanImageUnreadableText());
             QString status;
             QVERIFY(!info.uploadSuccededForFileGetStatusMessagesGetFinalMessage(&status, nullptr));
             QCOMPARE(status, info.error());
@@ -637,7 +637,7 @@ private slots:
         log.clear();
         ZKBZahlungsdateiInfo unknown = zkbrec_info(QStringLiteral("<dateiStatus>VERSCHWUNDEN</dateiStatus>"));
         QVERIFY(!unknown.parse());
-        QVERIFY2(unknown.error().contains(QLatin1String("VERSCHWUNDEN")), qPrintable(unknown.error()));
+        QCOMPARE(unknown.error(), QStringLiteral("Unbekannter Status der Zahlungsdatei: VERSCHWUNDEN"));
         QCOMPARE(zkbrec_occurrences(log.allReportsForHelpDesk(),
                                     QStringLiteral("Zolvan: ZKB error, wrong status (VERSCHWUNDEN)")),
                  1);

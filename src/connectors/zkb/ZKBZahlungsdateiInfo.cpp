@@ -220,7 +220,7 @@ bool ZKBZahlungsdateiInfo::parse()
     if (!status.isNull()) {
         dateiStatus_ = dateiStatusWithString(status.text());
         if (dateiStatus_ == DateiStatusUnknown) {
-            setError(QStringLiteral("ZKB Fehler. Der Status ist unbekannt: ") + status.text());
+            setError(QStringLiteral("Unbekannter Status der Zahlungsdatei: ") + status.text());
             return false;
         }
     } else if (!queryError.isNull()) {
@@ -299,7 +299,8 @@ bool ZKBZahlungsdateiInfo::readBestaetigung()
 
 QString ZKBZahlungsdateiInfo::photoTanImageUnreadableText()
 {
-    return QStringLiteral("ZKB Fehler: Das photoTAN-Bild der Bank fehlt oder ist nicht lesbar.");
+    return QStringLiteral(
+        "Das photoTAN-Bild der Bank zur Bestätigung der Zahlungen fehlt oder ist nicht lesbar.");
 }
 
 QString ZKBZahlungsdateiInfo::zvnFehlerMeldung() const
