@@ -217,6 +217,11 @@ public:
     virtual void authRequest();
     virtual void uploadPaymentsFileImmediately();
     virtual void cancelUploadedPaymentsConfimation();
+    // The device the user chose in the sheet's device table ({"lm_id", "bezeichnung", "art"}); the banks
+    // that offer such a choice go on with their login from here.
+    virtual void notifySecureChoiceRequest(const QVariantMap& device) { (void)device; }
+    // Which code pane the user confirmed ("MTAN" or "ZTAN"), told before setSecure() and login().
+    virtual void setTanUsed(const QString& kind) { (void)kind; }
     virtual void cancelPaneSecure() {}
     virtual void logoff() {}
     virtual void logoffCancellingLoginAndPassword()

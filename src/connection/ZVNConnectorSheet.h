@@ -60,6 +60,11 @@ public:
     virtual void goPaneSecureQRCodeWithImage(const QImage& image) = 0;
     virtual void goPaneSecureKeyFileWithChallenge(const QString& challenge) = 0;
     virtual void goPaneSecureChoicesWithItems(const QVariantList& items) = 0;
+    // The confirmation of an uploaded payments file: by a code sent as SMS, on the user's identity key (no
+    // code to type), or by a photoTAN read from the image.
+    virtual void goPaneConfirmPaymentsWithSMS() = 0;
+    virtual void goPaneConfirmPaymentsWithIdentykey() = 0;
+    virtual void goPaneConfirmPaymentsWithPhototan(const QImage& image) = 0;
     virtual QString secure() const = 0;
     virtual void cancelPaneSecure() = 0;
     virtual void animatePaneSecureProgress(bool animate) = 0;

@@ -7,6 +7,7 @@
 #include "connectors/finnova/ZVNConnectorFINNOVA.h"
 #include "connectors/postfinance/ZVNConnectorPF.h"
 #include "connectors/ubs/ZVNConnectorUBS.h"
+#include "connectors/zkb/ZVNConnectorZKB.h"
 
 void registerBankConnectors()
 {
@@ -33,4 +34,6 @@ void registerBankConnectors()
         QStringLiteral("ZVNConnectorCS"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorCS>(); });
     ZVNConnectorDelegatesManager::registerConnectorFactory(
         QStringLiteral("ZVNConnectorUBS"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorUBS>(); });
+    ZVNConnectorDelegatesManager::registerConnectorFactory(
+        QStringLiteral("ZVNConnectorZKB"), []() -> std::unique_ptr<ZVNConnector> { return std::make_unique<ZVNConnectorZKB>(); });
 }

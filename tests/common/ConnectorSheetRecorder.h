@@ -124,6 +124,17 @@ public:
     void goPaneSecureSMS() override { note(QStringLiteral("goPaneSecureSMS")); }
     void goPaneSecureIdentyKey() override { note(QStringLiteral("goPaneSecureIdentyKey")); }
     void goPaneSecureOTP() override { note(QStringLiteral("goPaneSecureOTP")); }
+    void goPaneConfirmPaymentsWithSMS() override { note(QStringLiteral("goPaneConfirmPaymentsWithSMS")); }
+    void goPaneConfirmPaymentsWithIdentykey() override
+    {
+        note(QStringLiteral("goPaneConfirmPaymentsWithIdentykey"));
+    }
+    // Recorded with the image's size ("WxH"), so a test sees that an image, and not an empty one, came.
+    void goPaneConfirmPaymentsWithPhototan(const QImage& image) override
+    {
+        note(QStringLiteral("goPaneConfirmPaymentsWithPhototan"),
+             QString::number(image.width()) + QLatin1Char('x') + QString::number(image.height()));
+    }
     void goPaneSecureQRCodeWithImage(const QImage&) override
     {
         note(QStringLiteral("goPaneSecureQRCodeWithImage"));

@@ -816,6 +816,15 @@ void ZVNConnectorDelegatesManager::goPaneSecureOTP()
     secondFactor_->goPaneSecureOTP();
 }
 
+void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithSMS() {}
+
+void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithIdentykey() {}
+
+void ZVNConnectorDelegatesManager::goPaneConfirmPaymentsWithPhototan(const QImage& image)
+{
+    (void)image;
+}
+
 void ZVNConnectorDelegatesManager::goPaneSecureQRCodeWithImage(const QImage& image)
 {
     secondFactor_->goPaneSecureQRCodeWithImage(image);

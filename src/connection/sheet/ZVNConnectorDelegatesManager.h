@@ -247,6 +247,9 @@ public:
     void goPaneSecureSMS() override;
     void goPaneSecureIdentyKey() override;
     void goPaneSecureOTP() override;
+    void goPaneConfirmPaymentsWithSMS() override;
+    void goPaneConfirmPaymentsWithIdentykey() override;
+    void goPaneConfirmPaymentsWithPhototan(const QImage& image) override;
     void goPaneSecureQRCodeWithImage(const QImage& image) override;
     void goPaneSecureKeyFileWithChallenge(const QString& challenge) override;
     void goPaneSecureChoicesWithItems(const QVariantList& items) override;
