@@ -33,7 +33,8 @@ const QString zkbup_contract = QStringLiteral("1234-5678");
 const QString zkbup_code = QStringLiteral("654321");
 const QString zkbup_accepted = QStringLiteral("Die Zahlungen wurden erfolgreich übermittelt");
 const QString zkbup_confirmationFailed = QStringLiteral("Die Bestätigung ist fehlgeschlagen\n");
-const QString zkbup_notConfirmed = QStringLiteral("Die Zahlungen wurden nicht bestätigt, und somit nicht ausgefürt\n\n");
+const QString zkbup_notConfirmed =
+    QStringLiteral("Die Zahlungen wurden nicht bestätigt, und somit nicht ausgefürt\n\n");
 
 QString zkbup_misc(const char* key)
 {
@@ -79,7 +80,8 @@ class TestZKBUpload : public zvtest::PaymentsUploadTest
 
     bool routes(QJsonObject keys)
     {
-        keys.insert(QStringLiteral("modules"), QJsonArray{QStringLiteral("zkb_login"), QStringLiteral("zkb_upload")});
+        keys.insert(QStringLiteral("modules"),
+                    QJsonArray{QStringLiteral("zkb_login"), QStringLiteral("zkb_upload")});
         return peer_.setRoutes(QJsonArray{zvtest::ZKBTestBank::serviceRoute(keys)});
     }
 
@@ -125,7 +127,10 @@ class TestZKBUpload : public zvtest::PaymentsUploadTest
     bool waitForResult(int paneCallsBefore)
     {
         return QTest::qWaitFor(
-            [&] { return sheet_.count(QStringLiteral("displayPaymentsUploadResultMessageSuccess")) > paneCallsBefore; },
+            [&] {
+                return sheet_.count(QStringLiteral("displayPaymentsUploadResultMessageSuccess")) >
+                       paneCallsBefore;
+            },
             20000);
     }
 
@@ -149,7 +154,8 @@ class TestZKBUpload : public zvtest::PaymentsUploadTest
         if (!routes(keys))
             return nullptr;
         auto connector = newConnector();
-        if (!connector || !upload(*connector) || sheet_.called(QStringLiteral("displayPaymentsUploadResultMessageSuccess")))
+        if (!connector || !upload(*connector) ||
+            sheet_.called(QStringLiteral("displayPaymentsUploadResultMessageSuccess")))
             return nullptr;
         return connector;
     }
@@ -207,14 +213,16 @@ private slots:
         QTest::addColumn<bool>("success");
         QTest::addColumn<bool>("exported");
         QTest::addColumn<int>("logoffs");
-        const auto action = [](const QJsonValue& value) { return QJsonObject{{QStringLiteral("uploadZahlungen"), value}}; };
-        QTest::newRow("accepted") << QJsonObject{} << QStringList{zkbup_accepted, QStringLiteral("1 Zahlung für 1'250.40")}
+        const auto action = [](const QJsonValue& value) {
+            return QJsonObject{{QStringLiteral("uploadZahlungen"), value}};
+        };
+        QTest::newRow("accepted") << QJsonObject{}
+                                  << QStringList{zkbup_accepted, QStringLiteral("1 Zahlung für 1'250.40")}
                                   << QString() << true << true << 1;
-        QTest::newRow("refused file")
-            << QJsonObject{{QStringLiteral("upload"), QStringLiteral("refused")}}
-            << QStringList{QStringLiteral("ZKB Fehler. Der Status ist: ABGEWIESEN"),
-                           QStringLiteral("Datei <i>doppelt</i> eingeliefert")}
-            << QString() << false << true << 1;
+        QTest::newRow("refused file") << QJsonObject{{QStringLiteral("upload"), QStringLiteral("refused")}}
+                                      << QStringList{QStringLiteral("ZKB Fehler. Der Status ist: ABGEWIESEN"),
+                                                     QStringLiteral("Datei <i>doppelt</i> eingeliefert")}
+                                      << QString() << false << true << 1;
         QTest::newRow("faulty payment")
             << QJsonObject{{QStringLiteral("upload"), QStringLiteral("faulty")}}
             << QStringList{QStringLiteral("Status: FEHLERHAFT"), QStringLiteral("<b>Müller</b> & Co"),
@@ -226,36 +234,44 @@ private slots:
             << QString() << false << false << 1;
         QTest::newRow("soap fault")
             << QJsonObject{{QStringLiteral("fault"),
-                            action(QJsonObject{{QStringLiteral("string"), QStringLiteral("Verarbeitung <gestoppt>")}})}}
+                            action(QJsonObject{
+                                {QStringLiteral("string"), QStringLiteral("Verarbeitung <gestoppt>")}})}}
             << QStringList{QStringLiteral("Verarbeitung <gestoppt>")} << QString() << false << false << 1;
         QTest::newRow("bank failure")
             << QJsonObject{{QStringLiteral("failure"),
-                            action(QJsonObject{{QStringLiteral("code"), 55}, {QStringLiteral("text"), QStringLiteral("Vertrag gesperrt")}})}}
+                            action(
+                                QJsonObject{{QStringLiteral("code"), 55},
+                                            {QStringLiteral("text"), QStringLiteral("Vertrag gesperrt")}})}}
             << QStringList{QStringLiteral("Vertrag gesperrt")} << QString() << false << false << 1;
         QTest::newRow("cut answer") << QJsonObject{{QStringLiteral("truncate"), action(150)}}
-                                    << QStringList{QStringLiteral("ZKB Fehler:\n"), zkbup_checkFirst()} << QString()
-                                    << false << false << 1;
-        QTest::newRow("no XML") << QJsonObject{{QStringLiteral("garbage"), QJsonArray{QStringLiteral("uploadZahlungen")}}}
-                                << QStringList{QStringLiteral("ZKB Fehler:\n"), zkbup_checkFirst()} << QString() << false
-                                << false << 1;
-        QTest::newRow("silent bank")
-            << QJsonObject{{QStringLiteral("withhold"), QJsonArray{QStringLiteral("uploadZahlungen")}},
-                           {QStringLiteral("withholdSeconds"), 1}}
-            << QStringList{zkbup_checkFirst()} << QString() << false << false << 1;
-        QTest::newRow("SMS confirmation") << QJsonObject{{QStringLiteral("upload"), QStringLiteral("confirm")}}
-                                          << QStringList() << QStringLiteral("goPaneConfirmPaymentsWithSMS") << false
-                                          << true << 0;
+                                    << QStringList{QStringLiteral("ZKB Fehler:\n"), zkbup_checkFirst()}
+                                    << QString() << false << false << 1;
+        QTest::newRow("no XML") << QJsonObject{{QStringLiteral("garbage"),
+                                                QJsonArray{QStringLiteral("uploadZahlungen")}}}
+                                << QStringList{QStringLiteral("ZKB Fehler:\n"), zkbup_checkFirst()}
+                                << QString() << false << false << 1;
+        QTest::newRow("silent bank") << QJsonObject{{QStringLiteral("withhold"),
+                                                     QJsonArray{QStringLiteral("uploadZahlungen")}},
+                                                    {QStringLiteral("withholdSeconds"), 1}}
+                                     << QStringList{zkbup_checkFirst()} << QString() << false << false << 1;
+        QTest::newRow("SMS confirmation")
+            << QJsonObject{{QStringLiteral("upload"), QStringLiteral("confirm")}} << QStringList()
+            << QStringLiteral("goPaneConfirmPaymentsWithSMS") << false << true << 0;
         QTest::newRow("IDENTYKEY confirmation")
-            << QJsonObject{{QStringLiteral("upload"), QStringLiteral("confirm")}, {QStringLiteral("device"), QStringLiteral("ZTAN")}}
+            << QJsonObject{{QStringLiteral("upload"), QStringLiteral("confirm")},
+                           {QStringLiteral("device"), QStringLiteral("ZTAN")}}
             << QStringList() << QStringLiteral("goPaneConfirmPaymentsWithIdentykey") << false << true << 0;
         QTest::newRow("photoTAN confirmation")
-            << QJsonObject{{QStringLiteral("upload"), QStringLiteral("confirm")}, {QStringLiteral("device"), QStringLiteral("PHOTOTAN")}}
-            << QStringList() << QStringLiteral("goPaneConfirmPaymentsWithPhototan:37x41") << false << true << 0;
+            << QJsonObject{{QStringLiteral("upload"), QStringLiteral("confirm")},
+                           {QStringLiteral("device"), QStringLiteral("PHOTOTAN")}}
+            << QStringList() << QStringLiteral("goPaneConfirmPaymentsWithPhototan:37x41") << false << true
+            << 0;
         QTest::newRow("device of an unknown kind")
             << QJsonObject{{QStringLiteral("upload"), QStringLiteral("confirm")},
                            {QStringLiteral("device"), QStringLiteral("SECUREID")},
                            {QStringLiteral("deviceName"), QStringLiteral("Token <7>")}}
-            << QStringList{zkbup_misc("zkbUnknownConfirmationDeviceMessage").arg(QStringLiteral("Token <7>"), QStringLiteral("SECUREID"))}
+            << QStringList{zkbup_misc("zkbUnknownConfirmationDeviceMessage")
+                               .arg(QStringLiteral("Token <7>"), QStringLiteral("SECUREID"))}
             << QString() << false << true << 1;
     }
     void verdicts()
@@ -312,13 +328,13 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<bool>("toldUnconfirmed");
         const QString tanRefused = QStringLiteral("TAN ungültig");
-        QTest::newRow("SMS accepted") << QStringLiteral("MTAN") << QJsonObject{} << true << QStringList{zkbup_accepted}
-                                      << false;
-        QTest::newRow("photoTAN accepted") << QStringLiteral("PHOTOTAN") << QJsonObject{} << true
-                                           << QStringList{zkbup_accepted} << false;
+        QTest::newRow("SMS accepted")
+            << QStringLiteral("MTAN") << QJsonObject{} << true << QStringList{zkbup_accepted} << false;
+        QTest::newRow("photoTAN accepted")
+            << QStringLiteral("PHOTOTAN") << QJsonObject{} << true << QStringList{zkbup_accepted} << false;
         QTest::newRow("SMS code refused")
-            << QStringLiteral("MTAN") << QJsonObject{{QStringLiteral("confirm"), QStringLiteral("refused")}} << false
-            << QStringList{zkbup_confirmationFailed, tanRefused} << false;
+            << QStringLiteral("MTAN") << QJsonObject{{QStringLiteral("confirm"), QStringLiteral("refused")}}
+            << false << QStringList{zkbup_confirmationFailed, tanRefused} << false;
         QTest::newRow("SMS answer lost")
             << QStringLiteral("MTAN")
             << QJsonObject{{QStringLiteral("withhold"), QJsonArray{QStringLiteral("bestaetigeZahlungen")}},
@@ -326,7 +342,8 @@ private slots:
             << false << QStringList{zkbup_confirmationFailed, zkbup_checkFirst()} << false;
         QTest::newRow("SMS error status")
             << QStringLiteral("MTAN")
-            << QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("bestaetigeZahlungen"), 503}}}}
+            << QJsonObject{{QStringLiteral("status"),
+                            QJsonObject{{QStringLiteral("bestaetigeZahlungen"), 503}}}}
             << false << QStringList{zkbup_notConfirmed} << true;
     }
     void codeConfirmation()
@@ -381,14 +398,17 @@ private slots:
         QTest::newRow("EINGELIEFERT") << QJsonArray{QStringLiteral("EINGELIEFERT")} << 133;
         QTest::newRow("other") << QJsonArray{QStringLiteral("IN_BEARBEITUNG")} << 134;
         QTest::newRow("none") << QJsonArray{} << 134;
-        QTest::newRow("last accepted") << QJsonArray{QStringLiteral("ABGEWIESEN"), QStringLiteral("AKZEPTIERT")} << 0;
-        QTest::newRow("last deleted") << QJsonArray{QStringLiteral("AKZEPTIERT"), QStringLiteral("GELOESCHT")} << 131;
+        QTest::newRow("last accepted")
+            << QJsonArray{QStringLiteral("ABGEWIESEN"), QStringLiteral("AKZEPTIERT")} << 0;
+        QTest::newRow("last deleted")
+            << QJsonArray{QStringLiteral("AKZEPTIERT"), QStringLiteral("GELOESCHT")} << 131;
     }
     void identykeyConfirmation()
     {
         QFETCH(QJsonArray, statuses);
         QFETCH(int, errorCode);
-        auto connector = uploadUntilConfirmation({{QStringLiteral("dateiStatus"), statuses}}, QStringLiteral("ZTAN"));
+        auto connector =
+            uploadUntilConfirmation({{QStringLiteral("dateiStatus"), statuses}}, QStringLiteral("ZTAN"));
         QVERIFY2(connector, qPrintable(sheet_.calls.join(QLatin1Char('\n'))));
         const int panes = sheet_.count(QStringLiteral("displayPaymentsUploadResultMessageSuccess"));
         connector->confirmUploadedFileRequestWithZTan();
@@ -419,9 +439,10 @@ private slots:
     // result says to look in e-banking and never that they were not confirmed.
     void identykeyAnswerLost()
     {
-        auto connector = uploadUntilConfirmation({{QStringLiteral("withhold"), QJsonArray{QStringLiteral("getZahlungsdateiInfo")}},
-                                                  {QStringLiteral("withholdSeconds"), 1}},
-                                                 QStringLiteral("ZTAN"));
+        auto connector = uploadUntilConfirmation(
+            {{QStringLiteral("withhold"), QJsonArray{QStringLiteral("getZahlungsdateiInfo")}},
+             {QStringLiteral("withholdSeconds"), 1}},
+            QStringLiteral("ZTAN"));
         QVERIFY2(connector, qPrintable(sheet_.calls.join(QLatin1Char('\n'))));
         connector->timeout = 0.5;
         const int panes = sheet_.count(QStringLiteral("displayPaymentsUploadResultMessageSuccess"));
@@ -429,7 +450,8 @@ private slots:
         QVERIFY(waitForResult(panes));
         const auto [text, flag] = lastPane();
         QCOMPARE(flag, QStringLiteral("NO"));
-        QVERIFY2(text.startsWith(zkbup_confirmationFailed) && text.contains(zkbup_checkFirst()), qPrintable(text));
+        QVERIFY2(text.startsWith(zkbup_confirmationFailed) && text.contains(zkbup_checkFirst()),
+                 qPrintable(text));
         QVERIFY(!run_.logText().contains(zkbup_notConfirmed));
         QCOMPARE(orders_.finalized, 0);
         QCOMPARE(connector->logoffs, 1);
@@ -456,12 +478,15 @@ private slots:
         QTest::addColumn<bool>("noFile");
         QTest::addColumn<QString>("shown");
         const QString noId = QStringLiteral("ZKB Fehler: Zolvan konnte keinen Auftrag ID eruiren");
-        QTest::newRow("no order number") << QJsonObject{{QStringLiteral("noAuftragId"), true}} << false
-                                         << noId + QStringLiteral("\nUnerwarteter Fehler: Auftrag ID ist NULL");
+        QTest::newRow("no order number")
+            << QJsonObject{{QStringLiteral("noAuftragId"), true}} << false
+            << noId + QStringLiteral("\nUnerwarteter Fehler: Auftrag ID ist NULL");
         QTest::newRow("order number refused")
             << QJsonObject{{QStringLiteral("failure"),
-                            QJsonObject{{QStringLiteral("getAuftragId"),
-                                         QJsonObject{{QStringLiteral("code"), 77}, {QStringLiteral("text"), QStringLiteral("Kein Auftrag")}}}}}}
+                            QJsonObject{
+                                {QStringLiteral("getAuftragId"),
+                                 QJsonObject{{QStringLiteral("code"), 77},
+                                             {QStringLiteral("text"), QStringLiteral("Kein Auftrag")}}}}}}
             << false << noId + QStringLiteral("\n");
         QTest::newRow("no file") << QJsonObject{} << true << zkbup_misc("zkbPain001NotSentMessage");
     }
@@ -506,14 +531,16 @@ private slots:
             QVERIFY(routes({}));
             auto connector = newConnector();
             QVERIFY(connector);
-            QCOMPARE(connector->kontoauszugMitDetail(), batch ? QStringLiteral("true") : QStringLiteral("false"));
+            QCOMPARE(connector->kontoauszugMitDetail(),
+                     batch ? QStringLiteral("true") : QStringLiteral("false"));
             QVERIFY(upload(*connector));
             const QList<zvtest::RecordedRequest> uploads = requestsOf("uploadZahlungen");
             QCOMPARE(uploads.size(), 1);
             bodies << uploads.first().body;
         }
         static const QRegularExpression session(QStringLiteral("<sessionId>[^<]*</sessionId>"));
-        QCOMPARE(QString::fromUtf8(bodies.at(0)).remove(session), QString::fromUtf8(bodies.at(1)).remove(session));
+        QCOMPARE(QString::fromUtf8(bodies.at(0)).remove(session),
+                 QString::fromUtf8(bodies.at(1)).remove(session));
     }
 };
 

@@ -27,7 +27,8 @@ namespace {
 
 const char* const zkbupload_noAuftragId = "ZKB Fehler: Zolvan konnte keinen Auftrag ID eruiren";
 const char* const zkbupload_confirmationFailed = "Die Bestätigung ist fehlgeschlagen\n";
-const char* const zkbupload_notConfirmed = "Die Zahlungen wurden nicht bestätigt, und somit nicht ausgefürt\n\n";
+const char* const zkbupload_notConfirmed =
+    "Die Zahlungen wurden nicht bestätigt, und somit nicht ausgefürt\n\n";
 // The name the file has at the bank when the sheet names none that is plain.
 const char* const zkbupload_fallbackFileName = "pain001.xml";
 
@@ -73,7 +74,8 @@ qint64 zkbupload_errorCodeForDateiStatus(const QString& status)
 // they are not told as unconfirmed and their orders stay current.
 void zkbupload_endConfirmationOutcomeUnknown(ZVNConnectorZKB& connector, const QString& reason)
 {
-    const QString text = QString::fromUtf8(zkbupload_confirmationFailed) + reason + zkbupload_checkEBankingFirst();
+    const QString text =
+        QString::fromUtf8(zkbupload_confirmationFailed) + reason + zkbupload_checkEBankingFirst();
     if (ZVNConnectorSheet* sheet = connector.connectorDelegatesManager())
         sheet->displayPaymentsUploadResultMessageSuccess(text, false);
     connector.logBankMessageOfType(text, 6);
@@ -126,8 +128,9 @@ void ZVNConnectorZKB::dtaUploadFileRequestWithInfo(const QVariantMap& info)
     QString fileName = plainLastPathComponent(selectedPain001FileName());
     if (fileName.isEmpty())
         fileName = QLatin1String(zkbupload_fallbackFileName);
-    const QByteArray body = soap_.uploadZahlungenRequestDataWithSessionIdAuftragIdFileNamePain001DataBatchbooking(
-        sessionID_, auftragId, fileName, file, kontoauszugMitDetail());
+    const QByteArray body =
+        soap_.uploadZahlungenRequestDataWithSessionIdAuftragIdFileNamePain001DataBatchbooking(
+            sessionID_, auftragId, fileName, file, kontoauszugMitDetail());
     logBankMessageOfType(fileNameAndOrderName(), 30);
     QPointer<ZVNConnectorZKB> self(this);
     sendSoapRequest(QStringLiteral("uploadZahlungen"), body, QStringLiteral("ZKB-uploadZahlungen"),
@@ -223,8 +226,9 @@ void ZVNConnectorZKB::dealPain001UploadFileResponseAuftragId(const HttpResponse&
             sheet->goPaneConfirmPaymentsWithIdentykey();
     } else {
         // A device of a kind this program cannot use: the payments cannot be confirmed from here.
-        const QString text = zkbupload_misc("zkbUnknownConfirmationDeviceMessage")
-                                 .arg(device ? device->bezeichnung() : QString(), device ? device->art() : QString());
+        const QString text =
+            zkbupload_misc("zkbUnknownConfirmationDeviceMessage")
+                .arg(device ? device->bezeichnung() : QString(), device ? device->art() : QString());
         endWithFailure(text, true);
         return;
     }
@@ -301,8 +305,9 @@ void ZVNConnectorZKB::confirmUploadedFileResponseWithTan(const HttpResponse& res
         return;
     }
     QString statusMessage, finalMessage;
-    const bool success = lastZahlungsDateiInfos_ && lastZahlungsDateiInfos_->uploadSuccededForFileGetStatusMessagesGetFinalMessage(
-                                                       &statusMessage, &finalMessage);
+    const bool success = lastZahlungsDateiInfos_ &&
+                         lastZahlungsDateiInfos_->uploadSuccededForFileGetStatusMessagesGetFinalMessage(
+                             &statusMessage, &finalMessage);
     if (success) {
         setPaymentsUploadSucceeded(true);
         show(finalMessage, true);
@@ -316,7 +321,8 @@ void ZVNConnectorZKB::confirmUploadedFileResponseWithTan(const HttpResponse& res
 
 void ZVNConnectorZKB::confirmUploadedFileRequestWithZTan()
 {
-    const QByteArray body = soap_.getZahlungsdateiInfoDataWithSessionIdAuftragId(sessionID_, auftragIdUploadPayments_);
+    const QByteArray body =
+        soap_.getZahlungsdateiInfoDataWithSessionIdAuftragId(sessionID_, auftragIdUploadPayments_);
     QPointer<ZVNConnectorZKB> self(this);
     sendSoapRequest(QStringLiteral("getZahlungsdateiInfo"), body, QStringLiteral("ZKB-getZahlungsdateiInfo"),
                     [self](const HttpResponse& response) {
@@ -355,8 +361,9 @@ void ZVNConnectorZKB::dealConfirmUploadedFileResponseWithZTan(const HttpResponse
         return;
     }
     QString statusMessage, finalMessage;
-    const bool success = lastZahlungsDateiInfos_ && lastZahlungsDateiInfos_->uploadSuccededForFileGetStatusMessagesGetFinalMessage(
-                                                       &statusMessage, &finalMessage);
+    const bool success = lastZahlungsDateiInfos_ &&
+                         lastZahlungsDateiInfos_->uploadSuccededForFileGetStatusMessagesGetFinalMessage(
+                             &statusMessage, &finalMessage);
     ZVNConnectorSheet* sheet = connectorDelegatesManager();
     const QString text = success ? finalMessage : statusMessage;
     if (sheet)
