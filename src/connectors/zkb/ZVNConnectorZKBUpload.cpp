@@ -21,8 +21,6 @@
 #include "platform/HttpSession.h"
 #include "platform/XmlDocument.h"
 
-#include <QPointer>
-
 namespace {
 
 const char* const zkbupload_noAuftragId = "ZKB Fehler: Zolvan konnte keinen Auftrag ID eruiren";
@@ -83,16 +81,32 @@ void zkbupload_endConfirmationOutcomeUnknown(ZVNConnectorZKB& connector, const Q
     connector.finalizeExport();
 }
 
+// The end of an upload the bank judged: its file status decides what the user reads, and only a file
+// taken in has its orders finalised. For a confirmation the bank accepted, the status kept from the upload.
+void zkbupload_endWithFileStatus(ZVNConnectorZKB& connector,
+                                 const std::shared_ptr<ZKBZahlungsdateiInfo>& info)
+{
+    QString statusMessage, finalMessage;
+    const bool success =
+        info && info->uploadSuccededForFileGetStatusMessagesGetFinalMessage(&statusMessage, &finalMessage);
+    const QString text = success ? finalMessage : statusMessage;
+    if (ZVNConnectorSheet* sheet = connector.connectorDelegatesManager())
+        sheet->displayPaymentsUploadResultMessageSuccess(text, success);
+    connector.logBankMessageOfType(text, success ? 5 : 6);
+    if (success)
+        connector.finalizeUploadedOrders();
+    connector.logoff();
+    connector.finalizeExport();
+    connector.setPaymentsUploadSucceeded(success);
+}
+
 } // namespace
 
 void ZVNConnectorZKB::paymentsUploadFileRequest()
 {
     setPaymentsUploadSucceeded(false);
-    QPointer<ZVNConnectorZKB> self(this);
-    afterGettingAuftragIdPerformSelectorWithInfo([self](const QVariantMap& info) {
-        if (self)
-            self->dtaUploadFileRequestWithInfo(info);
-    });
+    afterGettingAuftragIdPerformSelectorWithInfo(
+        [this](const QVariantMap& info) { dtaUploadFileRequestWithInfo(info); });
 }
 
 void ZVNConnectorZKB::dtaUploadFileRequestWithInfo(const QVariantMap& info)
@@ -132,11 +146,10 @@ void ZVNConnectorZKB::dtaUploadFileRequestWithInfo(const QVariantMap& info)
         soap_.uploadZahlungenRequestDataWithSessionIdAuftragIdFileNamePain001DataBatchbooking(
             sessionID_, auftragId, fileName, file, kontoauszugMitDetail());
     logBankMessageOfType(fileNameAndOrderName(), 30);
-    QPointer<ZVNConnectorZKB> self(this);
+    // The base hands an answer over only while the connector lives.
     sendSoapRequest(QStringLiteral("uploadZahlungen"), body, QStringLiteral("ZKB-uploadZahlungen"),
-                    [self, auftragId](const HttpResponse& response) {
-                        if (self)
-                            self->dealPain001UploadFileResponseAuftragId(response, auftragId);
+                    [this, auftragId](const HttpResponse& response) {
+                        dealPain001UploadFileResponseAuftragId(response, auftragId);
                     });
 }
 
@@ -198,20 +211,11 @@ void ZVNConnectorZKB::dealPain001UploadFileResponseAuftragId(const HttpResponse&
                        false);
         return;
     }
-    QString statusMessage, finalMessage;
-    if (!info->uploadSuccededForFileGetStatusMessagesGetFinalMessage(&statusMessage, &finalMessage)) {
-        endWithFailure(statusMessage, true);
-        return;
-    }
+    QString finalMessage;
+    const bool accepted = info->uploadSuccededForFileGetStatusMessagesGetFinalMessage(nullptr, &finalMessage);
     const std::optional<ZKBLegitimationsmittel>& device = info->bestaetigungNotwendigLegitimationsmittel();
-    if (!device && !info->bestaetigungNotwendig()) {
-        setPaymentsUploadSucceeded(true);
-        if (sheet)
-            sheet->displayPaymentsUploadResultMessageSuccess(finalMessage, true);
-        logBankMessageOfType(finalMessage, 5);
-        logoff();
-        finalizeUploadedOrders();
-        finalizeExport();
+    if (!accepted || (!device && !info->bestaetigungNotwendig())) {
+        zkbupload_endWithFileStatus(*this, info);
         return;
     }
     // A confirmation is due: the payments wait at the bank until the user confirms them.
@@ -259,22 +263,18 @@ void ZVNConnectorZKB::confirmUploadedFileRequestWithTan(const QString& tan)
         sessionID_, lastZahlungsDateiInfos_->transaktionId(), tan);
     // The result waits for the bank's answer: a refused code must not have shown success, nor finalised
     // the orders.
-    QPointer<ZVNConnectorZKB> self(this);
     sendSoapRequest(QStringLiteral("bestaetigeZahlungen"), body, QStringLiteral("ZKB-bestaetigeZahlungen"),
-                    [self](const HttpResponse& response) {
-                        if (self)
-                            self->confirmUploadedFileResponseWithTan(response);
-                    });
+                    [this](const HttpResponse& response) { confirmUploadedFileResponseWithTan(response); });
 }
 
 void ZVNConnectorZKB::confirmUploadedFileResponseWithTan(const HttpResponse& response)
 {
     setPaymentsUploadSucceeded(false);
     ZVNConnectorSheet* sheet = connectorDelegatesManager();
-    const auto show = [this, sheet](const QString& text, bool success) {
+    const auto showFailure = [this, sheet](const QString& text) {
         if (sheet)
-            sheet->displayPaymentsUploadResultMessageSuccess(text, success);
-        logBankMessageOfType(text, success ? 5 : 6);
+            sheet->displayPaymentsUploadResultMessageSuccess(text, false);
+        logBankMessageOfType(text, 6);
     };
     const QString shortMessage =
         lastZahlungsDateiInfos_ ? lastZahlungsDateiInfos_->shortMessageInZahlungsDateiInfos() : QString();
@@ -285,7 +285,7 @@ void ZVNConnectorZKB::confirmUploadedFileResponseWithTan(const HttpResponse& res
             zkbupload_endConfirmationOutcomeUnknown(*this, noAnswer);
             return;
         }
-        show(QString::fromUtf8(zkbupload_confirmationFailed) + noAnswer, false);
+        showFailure(QString::fromUtf8(zkbupload_confirmationFailed) + noAnswer);
         logoff();
         cancelUploadedPaymentsConfimation();
         finalizeExport();
@@ -299,36 +299,21 @@ void ZVNConnectorZKB::confirmUploadedFileResponseWithTan(const HttpResponse& res
             return;
         }
         // The bank refused the code: the payments wait unconfirmed, their orders stay current.
-        show(QString::fromUtf8(zkbupload_confirmationFailed) + reason, false);
+        showFailure(QString::fromUtf8(zkbupload_confirmationFailed) + reason);
         logoff();
         finalizeExport();
         return;
     }
-    QString statusMessage, finalMessage;
-    const bool success = lastZahlungsDateiInfos_ &&
-                         lastZahlungsDateiInfos_->uploadSuccededForFileGetStatusMessagesGetFinalMessage(
-                             &statusMessage, &finalMessage);
-    if (success) {
-        setPaymentsUploadSucceeded(true);
-        show(finalMessage, true);
-        finalizeUploadedOrders();
-    } else {
-        show(statusMessage, false);
-    }
-    logoff();
-    finalizeExport();
+    zkbupload_endWithFileStatus(*this, lastZahlungsDateiInfos_);
 }
 
 void ZVNConnectorZKB::confirmUploadedFileRequestWithZTan()
 {
     const QByteArray body =
         soap_.getZahlungsdateiInfoDataWithSessionIdAuftragId(sessionID_, auftragIdUploadPayments_);
-    QPointer<ZVNConnectorZKB> self(this);
-    sendSoapRequest(QStringLiteral("getZahlungsdateiInfo"), body, QStringLiteral("ZKB-getZahlungsdateiInfo"),
-                    [self](const HttpResponse& response) {
-                        if (self)
-                            self->dealConfirmUploadedFileResponseWithZTan(response);
-                    });
+    sendSoapRequest(
+        QStringLiteral("getZahlungsdateiInfo"), body, QStringLiteral("ZKB-getZahlungsdateiInfo"),
+        [this](const HttpResponse& response) { dealConfirmUploadedFileResponseWithZTan(response); });
 }
 
 void ZVNConnectorZKB::dealConfirmUploadedFileResponseWithZTan(const HttpResponse& response)
@@ -360,20 +345,7 @@ void ZVNConnectorZKB::dealConfirmUploadedFileResponseWithZTan(const HttpResponse
         fail(localizedErrorWithCode(zkbupload_errorCodeForDateiStatus(status)).localizedDescription());
         return;
     }
-    QString statusMessage, finalMessage;
-    const bool success = lastZahlungsDateiInfos_ &&
-                         lastZahlungsDateiInfos_->uploadSuccededForFileGetStatusMessagesGetFinalMessage(
-                             &statusMessage, &finalMessage);
-    ZVNConnectorSheet* sheet = connectorDelegatesManager();
-    const QString text = success ? finalMessage : statusMessage;
-    if (sheet)
-        sheet->displayPaymentsUploadResultMessageSuccess(text, success);
-    logBankMessageOfType(text, success ? 5 : 6);
-    if (success)
-        finalizeUploadedOrders();
-    logoff();
-    finalizeExport();
-    setPaymentsUploadSucceeded(success);
+    zkbupload_endWithFileStatus(*this, lastZahlungsDateiInfos_);
 }
 
 void ZVNConnectorZKB::dealCanceledPaymentsConfirmationWithError(const QString& errorDescription)
