@@ -108,6 +108,14 @@ class TestZKBUpload : public zvtest::PaymentsUploadTest
         return {};
     }
 
+    int timeoutAlerts() const
+    {
+        int found = 0;
+        for (const auto& alert : sheet_.alerts)
+            found += alert.title == localizedAlertString(QStringLiteral("301a")) ? 1 : 0;
+        return found;
+    }
+
     static bool ended(const zvtest::ConnectorSheetRecorder& sheet)
     {
         return sheet.called(QStringLiteral("displayPaymentsUploadResultMessageSuccess")) ||
@@ -298,6 +306,11 @@ private slots:
         QCOMPARE(connector->logoffs, logoffs);
         QTRY_COMPARE(sheet_.called(QStringLiteral("enablePaneBalanceResultOKButton")), exported);
         QVERIFY(!sheet_.called(QStringLiteral("goPaneLoginAndPassword")));
+        // A bank that does not answer in time is told by its alert as well.
+        if (keys.contains(QStringLiteral("withhold")))
+            QTRY_COMPARE(timeoutAlerts(), 1);
+        else
+            QVERIFY(sheet_.alerts.isEmpty());
         const QString log = run_.logText();
         QVERIFY(log.contains(connector->fileNameAndOrderName()));
         if (pane.isNull()) {
@@ -378,6 +391,7 @@ private slots:
         QCOMPARE(connector->paymentsUploadSucceeded(), success);
         QCOMPARE(orders_.finalized, success ? 1 : 0);
         QCOMPARE(connector->logoffs, 1);
+        QTRY_COMPARE(timeoutAlerts(), keys.contains(QStringLiteral("withhold")) ? 1 : 0);
         const QString log = run_.logText();
         QCOMPARE(log.contains(localizedMiscString(QStringLiteral("logType5"))), success);
         QVERIFY(!log.contains(zkbup_code));
@@ -455,6 +469,7 @@ private slots:
         QVERIFY(!run_.logText().contains(zkbup_notConfirmed));
         QCOMPARE(orders_.finalized, 0);
         QCOMPARE(connector->logoffs, 1);
+        QTRY_COMPARE(timeoutAlerts(), 1);
     }
 
     // The user cancels a confirmation pane: the payments are told as unconfirmed, nothing finalised.

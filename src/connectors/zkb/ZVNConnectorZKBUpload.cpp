@@ -68,6 +68,13 @@ qint64 zkbupload_errorCodeForDateiStatus(const QString& status)
     return 134;
 }
 
+// A bank that did not answer in time is also told by its alert, which says to look in e-banking first.
+void zkbupload_alertTimeout(ZVNConnectorZKB& connector, const HttpResponse& response)
+{
+    if (response.error == HttpErrorKind::Timeout)
+        connector.displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNTimoutFiredForDTA")}});
+}
+
 // The end of a confirmation whose verdict never arrived: the payments may be confirmed at the bank, so
 // they are not told as unconfirmed and their orders stay current.
 void zkbupload_endConfirmationOutcomeUnknown(ZVNConnectorZKB& connector, const QString& reason)
@@ -194,6 +201,7 @@ void ZVNConnectorZKB::dealPain001UploadFileResponseAuftragId(const HttpResponse&
         if (zkbupload_outcomeUnknown(response))
             text += zkbupload_checkEBankingFirst();
         endWithFailure(text, false);
+        zkbupload_alertTimeout(*this, response);
         return;
     }
     ZVNResponseParserZKBUploadZahlungen parser(response.body);
@@ -283,6 +291,7 @@ void ZVNConnectorZKB::confirmUploadedFileResponseWithTan(const HttpResponse& res
     if (!noAnswer.isNull()) {
         if (zkbupload_outcomeUnknown(response)) {
             zkbupload_endConfirmationOutcomeUnknown(*this, noAnswer);
+            zkbupload_alertTimeout(*this, response);
             return;
         }
         showFailure(QString::fromUtf8(zkbupload_confirmationFailed) + noAnswer);
@@ -327,6 +336,7 @@ void ZVNConnectorZKB::dealConfirmUploadedFileResponseWithZTan(const HttpResponse
     if (isTransportFailure(response)) {
         // The payments may have been confirmed on the key; only their status is not known.
         zkbupload_endConfirmationOutcomeUnknown(*this, response.errorString);
+        zkbupload_alertTimeout(*this, response);
         return;
     }
     if (response.body.isEmpty()) {
