@@ -132,8 +132,9 @@ void ZVNConnectorZKB::dtaUploadFileRequestWithInfo(const QVariantMap& info)
         const QVariantMap errorDictionary = info.value(QStringLiteral("errorDictionary")).toMap();
         QStringList lines{QString::fromUtf8(zkbupload_noAuftragId)};
         for (const char* key : {"message", "error"}) {
+            // A lost exchange gives its one description as message and as error: said once.
             const QString line = errorDictionary.value(QString::fromLatin1(key)).toString();
-            if (!line.isEmpty())
+            if (!line.isEmpty() && !lines.contains(line))
                 lines << line;
         }
         failBeforeSending(lines.join(QLatin1Char('\n')));
