@@ -503,6 +503,11 @@ private slots:
                                  QJsonObject{{QStringLiteral("code"), 77},
                                              {QStringLiteral("text"), QStringLiteral("Kein Auftrag")}}}}}}
             << false << noId + QStringLiteral("\n");
+        // The lost exchange's one description is its message and its error: the pane names it once.
+        QTest::newRow("order number lost")
+            << QJsonObject{{QStringLiteral("withhold"), QJsonArray{QStringLiteral("getAuftragId")}},
+                           {QStringLiteral("withholdSeconds"), 1}}
+            << false << noId + QStringLiteral("\n");
         QTest::newRow("no file") << QJsonObject{} << true << zkbup_misc("zkbPain001NotSentMessage");
     }
     void nothingSent()
@@ -517,10 +522,14 @@ private slots:
         QVERIFY(routes(keys));
         auto connector = newConnector();
         QVERIFY(connector);
+        if (keys.contains(QStringLiteral("withhold")))
+            connector->timeout = 0.5;
         QVERIFY(upload(*connector));
         const auto [text, flag] = lastPane();
         QCOMPARE(flag, QStringLiteral("NO"));
         QVERIFY2(text.startsWith(shown), qPrintable(text));
+        if (keys.contains(QStringLiteral("withhold")))
+            QCOMPARE(text.count(QLatin1Char('\n')), 1);
         QTRY_VERIFY(run_.logText().contains(shown.trimmed()));
         QCOMPARE(requestsOf("uploadZahlungen").size(), 0);
         QCOMPARE(orders_.finalized, 0);
