@@ -15,6 +15,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <unistd.h>
@@ -485,6 +486,41 @@ bool gunzipFile(const QString& gzipPath, const QString& outputPath, QString* err
     return true;
 }
 
+namespace {
+
+// Compresses what `read` hands over, chunk by chunk until it hands an empty chunk with `atEnd` set, into
+// one gzip member given to `write`. False with `error` when zlib, a read or a write fails.
+bool deflateGzip(const std::function<bool(QByteArray* chunk, bool* atEnd)>& read,
+                 const std::function<bool(const char* data, qint64 size)>& write, QString* error)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return fail(error, QStringLiteral("zlib could not start"));
+    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, deflateEnd);
+    QByteArray out(chunkSize, Qt::Uninitialized);
+    int flush = Z_NO_FLUSH;
+    do {
+        QByteArray in;
+        bool atEnd = false;
+        if (!read(&in, &atEnd))
+            return false;
+        flush = atEnd ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(in.data());
+        stream.avail_in = uInt(in.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            if (deflate(&stream, flush) == Z_STREAM_ERROR)
+                return fail(error, QStringLiteral("zlib could not compress"));
+            if (!write(out.constData(), out.size() - stream.avail_out))
+                return false;
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    return true;
+}
+
+} // namespace
+
 bool gzipFile(const QString& path, const QString& gzipPath, QString* error)
 {
     QFile input(path);
@@ -493,31 +529,40 @@ bool gzipFile(const QString& path, const QString& gzipPath, QString* error)
     AtomicFile output(gzipPath);
     if (!output.open(QIODevice::WriteOnly))
         return fail(error, QStringLiteral("could not write \"%1\": %2").arg(gzipPath, output.errorString()));
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return fail(error, QStringLiteral("zlib could not start"));
-    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, deflateEnd);
-    QByteArray out(chunkSize, Qt::Uninitialized);
-    int flush = Z_NO_FLUSH;
-    do {
-        QByteArray in = input.read(chunkSize);
-        if (in.isEmpty() && input.error() != QFile::NoError)
+    const auto read = [&](QByteArray* chunk, bool* atEnd) {
+        *chunk = input.read(chunkSize);
+        if (chunk->isEmpty() && input.error() != QFile::NoError)
             return fail(error, input.errorString());
-        flush = input.atEnd() ? Z_FINISH : Z_NO_FLUSH;
-        stream.next_in = reinterpret_cast<Bytef*>(in.data());
-        stream.avail_in = uInt(in.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(out.data());
-            stream.avail_out = uInt(out.size());
-            deflate(&stream, flush);
-            const qint64 count = out.size() - stream.avail_out;
-            if (output.write(out.constData(), count) != count)
-                return fail(error, output.errorString());
-        } while (stream.avail_out == 0);
-    } while (flush != Z_FINISH);
+        *atEnd = input.atEnd();
+        return true;
+    };
+    const auto write = [&](const char* data, qint64 size) {
+        return output.write(data, size) == size || fail(error, output.errorString());
+    };
+    if (!deflateGzip(read, write, error))
+        return false;
     if (!output.commit())
         return fail(error, QStringLiteral("could not write \"%1\": %2").arg(gzipPath, output.errorString()));
     return true;
+}
+
+std::optional<QByteArray> gzipData(const QByteArray& data, QString* error)
+{
+    qsizetype offset = 0;
+    const auto read = [&](QByteArray* chunk, bool* atEnd) {
+        *chunk = data.mid(offset, chunkSize);
+        offset += chunk->size();
+        *atEnd = offset >= data.size();
+        return true;
+    };
+    QByteArray packed;
+    const auto write = [&](const char* bytes, qint64 size) {
+        packed.append(bytes, size);
+        return true;
+    };
+    if (!deflateGzip(read, write, error))
+        return std::nullopt;
+    return packed;
 }
 
 bool createZip(const QString& itemPath, const QString& zipPath, QString* error)

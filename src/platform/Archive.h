@@ -53,6 +53,9 @@ bool gunzipFile(const QString& gzipPath, const QString& outputPath, QString* err
 // Compresses one file into a new gzip file at `gzipPath` (replacing any file there once complete).
 bool gzipFile(const QString& path, const QString& gzipPath, QString* error = nullptr);
 
+// The bytes of one gzip member holding `data`, made in memory (nothing written to disk).
+std::optional<QByteArray> gzipData(const QByteArray& data, QString* error = nullptr);
+
 // Writes a new zip archive at `zipPath` holding the file or folder at `itemPath` under its own name
 // (a folder with everything below it; links are left out). Any file at `zipPath` is replaced, never updated.
 bool createZip(const QString& itemPath, const QString& zipPath, QString* error = nullptr);

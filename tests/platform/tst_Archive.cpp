@@ -335,6 +335,35 @@ private slots:
         QVERIFY(!Archive::gunzipFile(truncated.fileName(), work.filePath("cut"), &error));
         QVERIFY(!QFile::exists(work.filePath("cut")));
     }
+
+    // A gzip member made in memory decodes to the same bytes, whether empty, one chunk or several (the
+    // chunk boundary is where a lost or repeated piece would show).
+    void gzipDataRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("umlauts") << QByteArray("<Nm>M\xc3\xbcller &amp; S\xc3\xb6hne</Nm>");
+        QByteArray mixed;
+        for (int i = 0; i < 200000; ++i)
+            mixed.append(char((i * 7919) % 251));
+        QTest::newRow("several chunks") << mixed;
+    }
+    void gzipDataRoundTrip()
+    {
+        QFETCH(QByteArray, content);
+        QString error;
+        const std::optional<QByteArray> packed = Archive::gzipData(content, &error);
+        QVERIFY2(packed, qPrintable(error));
+        QVERIFY(packed->startsWith("\x1f\x8b"));
+        const QString gz = work.filePath(QStringLiteral("memory.gz"));
+        QFile f(gz);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(*packed);
+        f.close();
+        const QString back = work.filePath(QStringLiteral("memory.out"));
+        QVERIFY2(Archive::gunzipFile(gz, back, &error), qPrintable(error));
+        QCOMPARE(readAll(back), content);
+    }
 };
 
 ZV_TEST_CLASS(TestArchive)
