@@ -223,6 +223,9 @@ private:
     static QVariantMap loginFailureInfoForResponse(const HttpResponse& response);
     // Ends a login the bank opened with its logout, then shows the failure and goes back to the login pane.
     void failLoginWithInfo(const QVariantMap& info);
+    // Whether the login step's answer parsed with its reader (made from the answer's body); when not, the
+    // login has failed with the exchange's or the reader's text.
+    bool loginAnswerParsed(const HttpResponse& response, class ZVNResponseParserZKB& parser);
     // A hint of the bank: for the IDENTYKEY kind the key-check sheet while no key is plugged in, else a
     // plain message.
     void showLogonHintForKind(const QString& hint, const QString& kind);

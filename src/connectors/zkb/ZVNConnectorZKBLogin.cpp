@@ -92,16 +92,9 @@ void ZVNConnectorZKB::authRequest()
 
 void ZVNConnectorZKB::dealAuthRequestResponse(const HttpResponse& response)
 {
-    const QVariantMap exchangeFailure = loginFailureInfoForResponse(response);
-    if (!exchangeFailure.isEmpty()) {
-        failLoginWithInfo(exchangeFailure);
-        return;
-    }
     ZVNResponseParserZKBLogonTan1 parser(response.body);
-    if (!parser.parse()) {
-        failLoginWithInfo(zkblogin_loginError(parser.errorFaultFailureString()));
+    if (!loginAnswerParsed(response, parser))
         return;
-    }
     const QString kind = parser.verfuegbareLegitimationArt();
     showLogonHintForKind(parser.logonHinweis(), kind);
     setSessionID(parser.sessionId());
@@ -169,16 +162,9 @@ void ZVNConnectorZKB::notifySecureChoiceRequestWithLegitimationsmittel(const ZKB
 
 void ZVNConnectorZKB::dealNotifySecureChoiceRequestResponse(const HttpResponse& response)
 {
-    const QVariantMap exchangeFailure = loginFailureInfoForResponse(response);
-    if (!exchangeFailure.isEmpty()) {
-        failLoginWithInfo(exchangeFailure);
-        return;
-    }
     ZVNResponseParserZKBNotifySecureChoice parser(response.body);
-    if (!parser.parse()) {
-        failLoginWithInfo(zkblogin_loginError(parser.errorFaultFailureString()));
+    if (!loginAnswerParsed(response, parser))
         return;
-    }
     const QString kind = legitimationsmittel_.art();
     showLogonHintForKind(parser.logonHinweis(), kind);
     ZVNConnectorSheet* sheet = connectorDelegatesManager();
@@ -236,16 +222,9 @@ void ZVNConnectorZKB::dealLoginRequestResponse(const HttpResponse& response)
 {
     const QString newPassword = pendingNewPassword_;
     pendingNewPassword_.clear();
-    const QVariantMap exchangeFailure = loginFailureInfoForResponse(response);
-    if (!exchangeFailure.isEmpty()) {
-        failLoginWithInfo(exchangeFailure);
-        return;
-    }
     ZVNResponseParserZKBLogonTan2 parser(response.body);
-    if (!parser.parse()) {
-        failLoginWithInfo(zkblogin_loginError(parser.errorFaultFailureString()));
+    if (!loginAnswerParsed(response, parser))
         return;
-    }
     setSessionID(parser.sessionId());
     ZVNConnectorSheet* sheet = connectorDelegatesManager();
     if (parser.passwortaenderungNotwendig()) {
@@ -399,6 +378,20 @@ QVariantMap ZVNConnectorZKB::loginFailureInfoForResponse(const HttpResponse& res
     if (failure.isNull())
         return {};
     return zkblogin_loginError(zkblogin_orLogType0(failure));
+}
+
+bool ZVNConnectorZKB::loginAnswerParsed(const HttpResponse& response, ZVNResponseParserZKB& parser)
+{
+    const QVariantMap exchangeFailure = loginFailureInfoForResponse(response);
+    if (!exchangeFailure.isEmpty()) {
+        failLoginWithInfo(exchangeFailure);
+        return false;
+    }
+    if (!parser.parse()) {
+        failLoginWithInfo(zkblogin_loginError(parser.errorFaultFailureString()));
+        return false;
+    }
+    return true;
 }
 
 void ZVNConnectorZKB::failLoginWithMessage(const QString& message)
