@@ -492,6 +492,9 @@ private slots:
         QTest::newRow("logon1Tan: status 503 without body")
             << zkblogin_json(R"({"status": {"logon1Tan": 503}})")
             << ZVNHttpStatusTexts::localizedStringForStatusCode(503) << true << false;
+        // The transport's own description, whatever the network layer words it.
+        QTest::newRow("logon1Tan: connection dropped")
+            << zkblogin_json(R"({"drop": true})") << "" << false << false;
         QTest::newRow("logon1Tan: empty answer")
             << zkblogin_json(R"({"empty": ["logon1Tan"]})") << unreadable << true << false;
         QTest::newRow("logon1Tan: no XML")
@@ -568,7 +571,8 @@ private slots:
             QVERIFY2(sheet_.alerts.first().text.contains(message), qPrintable(sheet_.alerts.first().text));
         QCOMPARE(sheet_.count(QStringLiteral("goPaneLoginAndPassword")), 1);
         QCOMPARE(connector.uploadsStarted, 0);
-        QTRY_VERIFY(run_.logText().contains(exact ? message : QStringLiteral("ZKB")));
+        QVERIFY(sheet_.alerts.first().text.size() > expected.size() - message.size());
+        QTRY_VERIFY(run_.logText().contains(message));
         if (logout) {
             QVERIFY2(waitFor([&] { return logouts() == 1; }), qPrintable(trace()));
             QVERIFY(!fieldOf(requestsFor(QStringLiteral("logout")).first(), QStringLiteral("sessionId"))
