@@ -58,7 +58,9 @@ public:
     bool forceLog = false;
     int eDocumentsEnded = 0;
     int uploadsStarted = 0;
-    QString donglePath() const override { return keyPath; }
+    // The product's "/Volumes/IDENTYKEY/mac.app" (no such volume on a test machine) unless a test plugs a key
+    // in at a folder of its own.
+    QString donglePath() const override { return keyPath.isNull() ? ZVNConnectorZKB::donglePath() : keyPath; }
     bool mayLog() const override { return forceLog; }
     void finalizeEDocuments() override
     {
@@ -314,9 +316,10 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("hardware login key")));
         QTemporaryDir keyVolume;
         zkblogin_Bank& connector = connect();
-        connector.keyPath = keyVolume.filePath(QStringLiteral("mac.app"));
-        if (keyPlugged)
+        if (keyPlugged) {
+            connector.keyPath = keyVolume.filePath(QStringLiteral("mac.app"));
             QVERIFY(QDir().mkpath(connector.keyPath));
+        }
         connector.authRequest();
         QVERIFY2(waitForPane(), qPrintable(trace()));
         if (choose >= 0) {
