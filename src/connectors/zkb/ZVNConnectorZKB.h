@@ -218,6 +218,26 @@ private:
     std::unique_ptr<ZVNDatesForRequests> datesForRequestsManager_;
     QString tanUsed_;
     ZKBLegitimationsmittel legitimationsmittel_;
+    // The info of an exchange that brought nothing to read (a time-out, a transport error, an error status
+    // without body); empty when the answer goes to its reader.
+    static QVariantMap loginFailureInfoForResponse(const HttpResponse& response);
+    // Ends a login the bank opened with its logout, then shows the failure and goes back to the login pane.
+    void failLoginWithInfo(const QVariantMap& info);
+    // Whether the login step's answer parsed with its reader (made from the answer's body); when not, the
+    // login has failed with the exchange's or the reader's text.
+    bool loginAnswerParsed(const HttpResponse& response, class ZVNResponseParserZKB& parser);
+    // A hint of the bank: for the IDENTYKEY kind the key-check sheet while no key is plugged in, else a
+    // plain message.
+    void showLogonHintForKind(const QString& hint, const QString& kind);
+    // The bank's logout for the session a logon1Tan answer opened, once; `finalize` ends the connection's
+    // session (finalizeLogoff()) once the logout answered or its bound passed.
+    void sendLogoutFinalizing(bool finalize);
+    void logoffIfNeededAfterGoingPaneLoginAndPassword() override;
+    bool bankSessionOpen_ = false; // a logon1Tan answer gave a session and no logout was sent since
+    bool logoutPending_ = false;   // a logout is on its way
+    bool finalizeAfterLogout_ = false; // the connection's session ends once it answered
+    quint64 logoffRound_ = 0;      // advanced by each login and each finalisation: late answers find it done
+    QString pendingNewPassword_;   // the new password sent with aendernInitialPasswort, until answered
 
     // Statements
     std::optional<QStringList> accountsToDownload_;
