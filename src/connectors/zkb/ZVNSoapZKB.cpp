@@ -1,5 +1,6 @@
 #include "connectors/zkb/ZVNSoapZKB.h"
 
+#include "connection/ZVNServiceAddress.h"
 #include "connectors/zkb/ZKBRecords.h"
 #include "platform/DateFormat.h"
 #include "platform/XmlDocument.h"
@@ -43,15 +44,7 @@ QString soapFlag(bool flag)
 
 QString ZVNSoapZKB::schemaNamespaceForServiceAddress(const QString& serviceAddress)
 {
-    const QUrl address(serviceAddress);
-    if (address.host().isEmpty())
-        return QString();
-    QUrl schema;
-    schema.setScheme(address.scheme().isEmpty() ? QStringLiteral("https") : address.scheme());
-    schema.setHost(address.host());
-    schema.setPort(address.port());
-    schema.setPath(QStringLiteral("/v3_0/xsd"));
-    return schema.toString();
+    return ZVNServiceAddress::urlStringWithPath(QUrl(serviceAddress), QStringLiteral("/v3_0/xsd"));
 }
 
 ZVNSoapZKB::ZVNSoapZKB(const QString& schemaNamespace) : schemaNamespace_(schemaNamespace) {}
