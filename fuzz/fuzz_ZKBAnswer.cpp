@@ -3,7 +3,7 @@
 // knows. Nothing may crash, and the verdicts must agree with what the bytes hold: a reader that parsed
 // has no fault and no failure (but the statement download with the bank's code 1160 and the e-documents
 // list, which never fails); one that did not parse explains why; only the three readers that take an empty
-// body as success parse one; a file status comes only with a parsed upload answer; nothing parses
+// body as success parse one; a file status comes only with a parsed upload answer that names one; nothing parses
 // without a SOAP envelope in the bytes. Seeds: tests/data/zkbanswer.
 #include "connectors/zkb/ZKBZahlungsdateiInfo.h"
 #include "connectors/zkb/ZVNResponseParserZKB.h"
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ZVNResponseParserZKBUploadZahlungen reader(bytes);
         check(reader, bytes, false);
-        if (reader.hasZahlungsdateiInfo() != (reader.parse() && bytes.contains("zahlungsdateiInfo")))
+        if (reader.hasZahlungsdateiInfo() && (!reader.parse() || !bytes.contains("zahlungsdateiInfo")))
             abort();
         if (const auto info = reader.zahlungsdateiInfo()) {
             QString status, final;
