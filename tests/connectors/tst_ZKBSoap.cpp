@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -389,6 +390,53 @@ private slots:
         // The peer's answer after the wait reaches nobody; let it pass before the next function.
         QTest::qWait(1500);
         QCOMPARE(infos.size(), 1);
+    }
+
+    // What the peer's shared settings do to an answer, as the order-number step reads it: the other test
+    // classes rely on them to make the bank go wrong on one request.
+    void peerSettings_data()
+    {
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<QString>("auftragId");
+        QTest::addColumn<QString>("message");
+        const QJsonObject order{{"getAuftragId", 150}};
+        QTest::newRow("none") << QJsonObject() << "A1" << QString();
+        QTest::newRow("oversize") << QJsonObject{{"oversize", QJsonObject{{"getAuftragId", 100000}}}} << "A1"
+                                  << QString();
+        QTest::newRow("truncate") << QJsonObject{{"truncate", order}} << QString()
+                                  << "ZKB Fehler:\nThe answer ends before";
+        QTest::newRow("fault, default namespace")
+            << QJsonObject{{"fault",
+                            QJsonObject{{"getAuftragId", QJsonObject{{"prefix", ""}, {"string", "weg"}}}}}}
+            << QString() << "SOAP Fehler\nCode: soapenv:Server\nText: weg";
+        QTest::newRow("fault, prefix SOAP-ENV")
+            << QJsonObject{{"fault", QJsonObject{{"getAuftragId", QJsonObject{{"prefix", "SOAP-ENV"}}}}}}
+            << QString() << "SOAP Fehler\nCode: soapenv:Server\nText: Fehler";
+        QTest::newRow("status") << QJsonObject{{"status", QJsonObject{{"getAuftragId", 503}}}} << QString()
+                                << ZVNHttpStatusTexts::localizedStringForStatusCode(503);
+        QTest::newRow("garbage") << QJsonObject{{"garbage", QJsonArray{"*"}}} << QString() << "ZKB Fehler:\n";
+        QTest::newRow("empty") << QJsonObject{{"empty", QJsonArray{"getAuftragId"}}} << QString()
+                               << "ZKB Fehler:\n";
+    }
+    void peerSettings()
+    {
+        QFETCH(QJsonObject, settings);
+        QFETCH(QString, auftragId);
+        QFETCH(QString, message);
+        QVERIFY(peer_.setRoutes(QJsonArray{zvtest::ZKBTestBank::serviceRoute(settings)}));
+        zvtest::ZKBTestBank bank;
+        // "garbage" for every action spoils the login too: the session is the bank's own then.
+        if (!settings.contains(QStringLiteral("garbage")))
+            QVERIFY(bank.loginAgainstPeer());
+        QList<QVariantMap> infos;
+        bank.afterGettingAuftragIdPerformSelectorWithInfo(
+            [&infos](const QVariantMap& info) { infos << info; });
+        QTRY_COMPARE(infos.size(), 1);
+        const QVariantMap info = infos.first();
+        QCOMPARE(info.value(QStringLiteral("auftragId")).toString(), auftragId);
+        const QString text =
+            info.value(QStringLiteral("errorDictionary")).toMap().value(QStringLiteral("message")).toString();
+        QVERIFY2(message.isNull() ? text.isEmpty() : text.startsWith(message), qPrintable(text));
     }
 
     void orderNumberAnswers_data()
