@@ -14,6 +14,7 @@
 #include "binder/BinderSharedStores.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "connectors/zkb/ZVNConnectorZKB.h"
 #include "connection/ZVNConnector.h"
 #include "connection/ZVNPasswordManager.h"
 #include "connection/sheet/ZVNConnectionPaneState.h"
@@ -42,6 +43,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -382,7 +384,15 @@ private slots:
 
     void aBankWithoutConnectorIsRefusedWithAnAlert()
     {
-        // A ZKB account: the bank is listed for connections, its connector is not part of this edition yet.
+        // A ZKB account: the bank is listed for connections, its connector taken out of this edition here
+        // (every listed bank has one now), and put back when the function ends.
+        const QString zkbClass = QStringLiteral("ZVNConnectorZKB");
+        QVERIFY(ZVNConnectorDelegatesManager::hasConnectorFactory(zkbClass));
+        ZVNConnectorDelegatesManager::unregisterConnectorFactory(zkbClass);
+        const auto restore = qScopeGuard([&zkbClass] {
+            ZVNConnectorDelegatesManager::registerConnectorFactory(
+                zkbClass, [] { return std::make_unique<ZVNConnectorZKB>(); });
+        });
         openWindow({servicesAccount("Giro", QStringLiteral("700"), QStringLiteral("CH1800700110002125654"))});
         balancesList().refreshButtonOfRow(0)->click();
         QVERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));

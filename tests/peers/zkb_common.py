@@ -230,7 +230,9 @@ def _handler(route, action):
     for module_name in route.get("modules", DEFAULT_MODULES):
         try:
             module = importlib.import_module(module_name)
-        except ImportError:
+        except ModuleNotFoundError as missing:
+            if missing.name != module_name:  # a module that is there but broken says so
+                raise
             continue
         function = getattr(module, "ACTIONS", {}).get(action)
         if function is not None:

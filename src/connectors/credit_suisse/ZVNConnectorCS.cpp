@@ -3,6 +3,7 @@
 #include "connection/ZVNConnectionClock.h"
 #include "connection/ZVNConnectorSheet.h"
 #include "connection/ZVNHttpStatusTexts.h"
+#include "connection/ZVNServiceAddress.h"
 #include "foundation/ApplicationIdentity.h"
 #include "foundation/Localization.h"
 #include "platform/DateFormat.h"
@@ -87,15 +88,9 @@ QString ZVNConnectorCS::defaultHost()
 QString ZVNConnectorCS::baseURLString() const
 {
     // Only the configured host and port count: the service's paths are fixed.
-    const QUrl configured(configuredBaseURLString(bank(), QStringLiteral("https://") + defaultHost()));
-    if (configured.host().isEmpty())
-        return QString();
-    QUrl base;
-    base.setScheme(QStringLiteral("https"));
-    base.setHost(configured.host());
-    base.setPort(configured.port());
-    base.setPath(QStringLiteral("/dn/c/"));
-    return base.toString();
+    return ZVNServiceAddress::urlStringWithPath(
+        QUrl(configuredBaseURLString(bank(), QStringLiteral("https://") + defaultHost())),
+        QStringLiteral("/dn/c/"));
 }
 
 QString ZVNConnectorCS::domain() const

@@ -2,6 +2,7 @@
 
 #include "connection/ZVNDatesForRequests.h"
 #include "connection/ZVNHttpStatusTexts.h"
+#include "connection/ZVNServiceAddress.h"
 #include "connectors/zkb/ZKBZahlungsdateiInfo.h"
 #include "connectors/zkb/ZVNResponseParserZKB.h"
 #include "foundation/Localization.h"
@@ -39,15 +40,8 @@ QString ZVNConnectorZKB::defaultHost()
 QString ZVNConnectorZKB::baseURLString() const
 {
     // Only the configured host and port count: the scheme and the service's path are fixed.
-    const QUrl configured(configuredBaseURLString(bank(), QStringLiteral("https://") + defaultHost()));
-    if (configured.host().isEmpty())
-        return QString();
-    QUrl base;
-    base.setScheme(QStringLiteral("https"));
-    base.setHost(configured.host());
-    base.setPort(configured.port());
-    base.setPath(servicePath());
-    return base.toString();
+    return ZVNServiceAddress::urlStringWithPath(
+        QUrl(configuredBaseURLString(bank(), QStringLiteral("https://") + defaultHost())), servicePath());
 }
 
 QString ZVNConnectorZKB::domain() const

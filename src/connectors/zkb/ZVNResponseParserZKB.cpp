@@ -7,7 +7,7 @@
 
 namespace {
 
-XmlParseLimits answerLimits()
+XmlParseLimits zkbparser_answerLimits()
 {
     XmlParseLimits limits;
     limits.maxBytes = ZVNResponseParserZKB::maximumAnswerSize;
@@ -17,7 +17,7 @@ XmlParseLimits answerLimits()
 // Whether a document the XML reader had to mend was cut short: its root element is never closed. A mended
 // stray "&" or a bad character is still read; an answer missing its end is not, since what was cut could
 // be the part that says the bank refused.
-bool rootElementIsClosed(const QByteArray& data, const XmlNode& root)
+bool zkbparser_rootElementIsClosed(const QByteArray& data, const XmlNode& root)
 {
     const QByteArray end = "</" + root.name().toUtf8();
     const qsizetype at = data.lastIndexOf(end);
@@ -27,7 +27,7 @@ bool rootElementIsClosed(const QByteArray& data, const XmlNode& root)
     return rest == ">";
 }
 
-QList<QVariantMap> trimmedRecords(const QList<QVariantMap>& records)
+QList<QVariantMap> zkbparser_trimmedRecords(const QList<QVariantMap>& records)
 {
     QList<QVariantMap> trimmed;
     trimmed.reserve(records.size());
@@ -44,7 +44,7 @@ QList<QVariantMap> trimmedRecords(const QList<QVariantMap>& records)
 
 ZVNResponseParserZKB::ZVNResponseParserZKB(const QByteArray& xmlData) : xmlData_(xmlData)
 {
-    read(answerLimits());
+    read(zkbparser_answerLimits());
 }
 
 ZVNResponseParserZKB::ZVNResponseParserZKB(const QByteArray& xmlData, const XmlParseLimits& limits)
@@ -57,7 +57,7 @@ ZVNResponseParserZKB::ZVNResponseParserZKB(const QByteArray& xmlData, EmptyBody 
 {
     if (emptyBody == EmptyBody::Accept && xmlData_.isEmpty())
         return;
-    read(answerLimits());
+    read(zkbparser_answerLimits());
 }
 
 ZVNResponseParserZKB::~ZVNResponseParserZKB() = default;
@@ -76,7 +76,7 @@ void ZVNResponseParserZKB::read(const XmlParseLimits& limits)
         return;
     }
     const XmlNode root = document->rootElement();
-    if (document->wasRepaired() && !rootElementIsClosed(xmlData_, root)) {
+    if (document->wasRepaired() && !zkbparser_rootElementIsClosed(xmlData_, root)) {
         error_ = QStringLiteral("The answer ends before its XML document does (%1 bytes received).")
                      .arg(xmlData_.size());
         return;
@@ -330,7 +330,7 @@ bool ZVNResponseParserZKBGetEDocumentsList::parse()
             xmlData(), QStringLiteral("dokumentHeaders"),
             {QStringLiteral("dokumentId"), QStringLiteral("status"), QStringLiteral("betreff")});
         if (collector.parse())
-            eDocumentsHeaders_.append(trimmedRecords(collector.result()));
+            eDocumentsHeaders_.append(zkbparser_trimmedRecords(collector.result()));
         else
             reason = collector.parserError();
     }
@@ -351,7 +351,7 @@ bool ZVNResponseParserZKBGetMitteilungen::parse()
         parserError_ = collector.parserError();
         return false;
     }
-    mitteilungen_ = trimmedRecords(collector.result());
+    mitteilungen_ = zkbparser_trimmedRecords(collector.result());
     parserError_.clear();
     return true;
 }

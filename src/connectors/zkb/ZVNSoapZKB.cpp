@@ -1,5 +1,6 @@
 #include "connectors/zkb/ZVNSoapZKB.h"
 
+#include "connection/ZVNServiceAddress.h"
 #include "connectors/zkb/ZKBRecords.h"
 #include "platform/DateFormat.h"
 #include "platform/XmlDocument.h"
@@ -9,16 +10,16 @@
 
 namespace {
 
-using Children = QList<QPair<QString, QString>>;
+using ZkbSoapChildren = QList<QPair<QString, QString>>;
 
 // Request element -> SOAPAction, for every request the connector sends.
-struct SoapActionRow
+struct ZkbSoapActionRow
 {
     const char* requestElement;
     const char* soapAction;
 };
 
-constexpr SoapActionRow soapActions[] = {
+constexpr ZkbSoapActionRow zkbsoap_actions[] = {
     {"Logon1TanRequest", "logon1Tan"},
     {"Logon2TanRequest", "logon2Tan"},
     {"AnfordernMtanNeuversandLogonRequest", "anfordernMtanNeuversandLogon"},
@@ -34,7 +35,7 @@ constexpr SoapActionRow soapActions[] = {
     {"DownloadDokumentRequest", "downloadDokument"},
 };
 
-QString soapFlag(bool flag)
+QString zkbsoap_flag(bool flag)
 {
     return flag ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -43,15 +44,7 @@ QString soapFlag(bool flag)
 
 QString ZVNSoapZKB::schemaNamespaceForServiceAddress(const QString& serviceAddress)
 {
-    const QUrl address(serviceAddress);
-    if (address.host().isEmpty())
-        return QString();
-    QUrl schema;
-    schema.setScheme(address.scheme().isEmpty() ? QStringLiteral("https") : address.scheme());
-    schema.setHost(address.host());
-    schema.setPort(address.port());
-    schema.setPath(QStringLiteral("/v3_0/xsd"));
-    return schema.toString();
+    return ZVNServiceAddress::urlStringWithPath(QUrl(serviceAddress), QStringLiteral("/v3_0/xsd"));
 }
 
 ZVNSoapZKB::ZVNSoapZKB(const QString& schemaNamespace) : schemaNamespace_(schemaNamespace) {}
@@ -63,7 +56,7 @@ QList<QPair<QString, QString>> ZVNSoapZKB::namespaces() const
 
 QString ZVNSoapZKB::soapActionForRequestElement(const QString& requestElement)
 {
-    for (const SoapActionRow& row : soapActions) {
+    for (const ZkbSoapActionRow& row : zkbsoap_actions) {
         if (requestElement == QLatin1String(row.requestElement))
             return QString::fromLatin1(row.soapAction);
     }
@@ -83,7 +76,7 @@ QString ZVNSoapZKB::requestElementOfBody(const QByteArray& body)
     return requests.size() == 1 ? requests.first().localName() : QString();
 }
 
-QByteArray ZVNSoapZKB::envelope(const QString& requestElement, const Children& children) const
+QByteArray ZVNSoapZKB::envelope(const QString& requestElement, const ZkbSoapChildren& children) const
 {
     XmlElement root(QStringLiteral("soapenv:Envelope"));
     for (const auto& [prefix, uri] : namespaces())
@@ -151,15 +144,16 @@ QByteArray ZVNSoapZKB::downloadDateienRequest(const QString& format, const QStri
                                               const QString& kontonummer, const QString& vonDatum,
                                               const QString& bisDatum, bool nochNichtAbgeholte) const
 {
-    Children children{{QStringLiteral("sessionId"), sessionId},
-                      {QStringLiteral("auftragId"), auftragId},
-                      {QStringLiteral("downloadFormat"), format},
-                      {QStringLiteral("geschaeftNummer"), kontonummer}};
+    ZkbSoapChildren children{{QStringLiteral("sessionId"), sessionId},
+                             {QStringLiteral("auftragId"), auftragId},
+                             {QStringLiteral("downloadFormat"), format},
+                             {QStringLiteral("geschaeftNummer"), kontonummer}};
     // The files of a period carry the period; the files not fetched yet are asked for whatever their date.
     if (!nochNichtAbgeholte)
         children << QPair<QString, QString>{QStringLiteral("vonDatum"), vonDatum}
                  << QPair<QString, QString>{QStringLiteral("bisDatum"), bisDatum};
-    children << QPair<QString, QString>{QStringLiteral("nochNichtAbgeholte"), soapFlag(nochNichtAbgeholte)}
+    children << QPair<QString, QString>{QStringLiteral("nochNichtAbgeholte"),
+                                        zkbsoap_flag(nochNichtAbgeholte)}
              << QPair<QString, QString>{QStringLiteral("dateiname"), dateiname};
     return envelope(QStringLiteral("DownloadDateienRequest"), children);
 }
@@ -257,7 +251,7 @@ QByteArray ZVNSoapZKB::getDokumentUebersichtDataWithSessionIdAlreadyDowloaded(co
 {
     return envelope(QStringLiteral("GetDokumentUebersichtRequest"),
                     {{QStringLiteral("sessionId"), sessionId},
-                     {QStringLiteral("nochNichtAbgeholte"), soapFlag(alreadyDowloaded)}});
+                     {QStringLiteral("nochNichtAbgeholte"), zkbsoap_flag(alreadyDowloaded)}});
 }
 
 QByteArray ZVNSoapZKB::getDokumentUebersichtDataWithSessionIdDocumentID(const QString& sessionId,
