@@ -150,8 +150,8 @@ bool zkbst_split(const QString& path, ZVNConnectorZKB::Mt940Delivery& delivery)
 void zkbst_deliver(ZVNConnectorZKB::Mt940Delivery& delivery)
 {
     ZVNResponseParserZKBDownloadAbstracts parser(delivery.answer);
-    delivery.answer.clear();
     delivery.parsed = parser.parse();
+    delivery.answer.clear();
     if (!delivery.parsed) {
         delivery.errorText = parser.errorFaultFailureString();
         return;
