@@ -309,7 +309,7 @@ private slots:
                                        << 1 << 0 << "Base64";
         QTest::newRow("no archive") << serve({{QStringLiteral("base64"), QStringLiteral("aGVsbG8gd29ybGQ=")}}) << 2
                                     << 1 << 0 << "neither a zip nor a gzip";
-        QTest::newRow("archive beyond the limits") << serve({{QStringLiteral("zeros"), 100}}) << 2 << 1 << 0
+        QTest::newRow("archive beyond the limits") << serve({{QStringLiteral("zeros"), 65}}) << 2 << 1 << 0
                                                    << "unpacks to more than";
         QTest::newRow("no file") << serve({{QStringLiteral("size"), 0}}) << 2 << 0 << 0 << QString();
         QJsonObject passing = statement;

@@ -151,6 +151,9 @@ public:
     void setCurrentAccountDownloaded(const QString& account) { currentAccountDownloaded_ = account; }
     // One downloadDateien answer as it is read, decoded, unpacked and split on a worker.
     struct Mt940Delivery;
+    // The bytes of a Base64 text the bank sends (statement archives, PDFs), its line breaks and blanks
+    // ignored; empty when it is not Base64 throughout.
+    static QByteArray bytesOfBase64Text(const QString& text);
 
     // ------------------------------------------------------------------------------------------------
     // E-documents

@@ -61,15 +61,6 @@ QString zkbed_namePart(const QString& text, qsizetype bytes)
     return part;
 }
 
-QByteArray zkbed_decodedBase64(const QString& text)
-{
-    QByteArray base64 = text.toLatin1();
-    base64.replace('\n', QByteArray()).replace('\r', QByteArray()).replace(' ', QByteArray());
-    base64.replace('\t', QByteArray());
-    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? decoded.decoded : QByteArray();
-}
-
 } // namespace
 
 // --- Rules of ZKB PDFs (also for files the user drops) -----------------------------------------------------
@@ -315,7 +306,7 @@ bool ZVNConnectorZKB::fileEDocumentWithEntry(const QVariantMap& entry)
     const QString id = entry.value(zkbed_documentID).toString();
     const QString title = entry.value(zkbed_title).toString();
     const QString shown = zkbed_namePart(title, zkbed_maximumTitleBytes);
-    const QByteArray pdf = zkbed_decodedBase64(entry.value(zkbed_pdfData).toString());
+    const QByteArray pdf = bytesOfBase64Text(entry.value(zkbed_pdfData).toString());
     // What the bank sent must be a PDF: a cut or garbled answer, or a page of another kind, is not filed.
     if (!pdf.startsWith("%PDF-")) {
         logBankMessageOfType(zkbed_misc("eDocumentNotPDFZKB").arg(shown.isEmpty() ? id : shown), zkbed_logDocument);

@@ -159,11 +159,8 @@ void zkbst_deliver(ZVNConnectorZKB::Mt940Delivery& delivery)
     delivery.length = parser.length();
     if (delivery.length <= 0)
         return;
-    QByteArray base64 = parser.fileString().toLatin1();
-    base64.replace('\n', QByteArray()).replace('\r', QByteArray()).replace(' ', QByteArray());
-    base64.replace('\t', QByteArray());
-    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty()) {
+    const QByteArray archive = ZVNConnectorZKB::bytesOfBase64Text(parser.fileString());
+    if (archive.isEmpty()) {
         delivery.unpackFailure = QStringLiteral("the file's Base64 text cannot be decoded");
         return;
     }
@@ -175,7 +172,7 @@ void zkbst_deliver(ZVNConnectorZKB::Mt940Delivery& delivery)
         return;
     }
     QString reason;
-    const std::optional<QStringList> members = zkbst_unpack(decoded.decoded, scratch.path(), &reason);
+    const std::optional<QStringList> members = zkbst_unpack(archive, scratch.path(), &reason);
     if (!members) {
         delivery.unpackFailure = reason.isEmpty() ? QStringLiteral("the archive cannot be unpacked") : reason;
         return;
@@ -217,6 +214,15 @@ QString zkbst_failureText(const QString& reason, const QVariantMap& info)
 }
 
 } // namespace
+
+QByteArray ZVNConnectorZKB::bytesOfBase64Text(const QString& text)
+{
+    // A character outside Latin-1 becomes "?", which fails the decoding as it should.
+    QByteArray base64 = text.toLatin1();
+    base64.removeIf([](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; });
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? decoded.decoded : QByteArray();
+}
 
 // --- The loop over the accounts --------------------------------------------------------------------------
 
