@@ -248,8 +248,6 @@ private slots:
         orderNumbers.removeDuplicates();
         QCOMPARE(orderNumbers.size(), 4);
         QCOMPARE(bank_->logoffs, 1);
-        for (const auto& request : peer_.requests())
-            QVERIFY(!request.body.contains("Accept-Encoding"));
     }
 
     // An account whose statements reach yesterday needs no request: no order number, no download, no
@@ -279,8 +277,9 @@ private slots:
 
     // What goes wrong with one download is recorded, and the loop goes on: a refused or missing order number
     // sends no download but the second one is still tried; a broken answer, Base64 text or archive records
-    // the requested file as failed with a bank-log entry; the bank's "no file" records nothing, and its code
-    // 1160 still delivers the file. Nothing stored before is touched.
+    // the requested file as failed with a bank-log entry; the bank's "no file" records nothing, its code
+    // 1160 still delivers the file, and so does an answer compressed in transit. Nothing stored before is
+    // touched.
     void failedDownloadsRecorded_data()
     {
         QTest::addColumn<QJsonObject>("settings");
@@ -315,6 +314,10 @@ private slots:
         QJsonObject passing = statement;
         passing.insert(QStringLiteral("code1160"), true);
         QTest::newRow("code 1160") << serve(passing) << 2 << 0 << 1 << QString();
+        // The network layer asked for the compression itself, so it unpacks the answer.
+        QJsonObject compressed = statement;
+        compressed.insert(QStringLiteral("contentEncoding"), QStringLiteral("gzip"));
+        QTest::newRow("answer compressed in transit") << serve(compressed) << 2 << 0 << 1 << QString();
     }
     void failedDownloadsRecorded()
     {

@@ -19,7 +19,8 @@ of the last login. Route keys (all optional):
                           {"size": 0}                          a file of size 0 (no file)
                           {"fault": text}                      a SOAP fault with that faultstring
                         with "code1160": true the answer also carries the bank's failure and
-                        fehlermeldungen/code 1160, which lets the file pass. The requests' fields are in
+                        fehlermeldungen/code 1160, which lets the file pass; with "contentEncoding":
+                        "gzip" the whole answer is sent gzip-compressed (Content-Encoding: gzip). The requests' fields are in
                         the state's "calls" (zkb_common).
     getDokumentUebersicht   the route's "documents": a list of {"dokumentId", "betreff", "status",
                         "pdfBase64" or "pdfPath" or "inhalt"}, listed as dokumentHeaders in that order
@@ -110,7 +111,12 @@ def download_dateien(request, state, call):
     if served.get("code1160"):
         fields = [("failure", [("code", 1160), ("inhalt", "Datei bereits abgeholt")]),
                   ("fehlermeldungen", [("code", 1160)])] + fields
-    return zkb_common.answer(call["action"], fields)
+    status, headers, body = zkb_common.answer(call["action"], fields)
+    if served.get("contentEncoding") == "gzip":
+        # Compressed in transit, as a server does for a client that accepts it.
+        body = gzip.compress(body)
+        headers = headers + [("Content-Encoding", "gzip")]
+    return status, headers, body
 
 
 def _content(document):
