@@ -153,6 +153,8 @@ void BM_ZKBStatementAnswerFiled(benchmark::State& state)
         connector.setupWithMyAccount(
             ZVNDocumentsManager::sharedDocumentsManager().currentDocument()->zvnData().allMyAccounts().first(),
             false);
+        // No account left to fetch after this answer: its filing ends the loop.
+        connector.setDatesForRequestsManager(nullptr);
         QEventLoop loop;
         connector.loop = &loop;
         state.ResumeTiming();
