@@ -11,6 +11,7 @@
 #include "BenchPauses.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "connection/ZVNDatesForRequests.h"
 #include "connectors/zkb/ZVNConnectorZKB.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNSharedMyAccountsManager.h"
