@@ -4,7 +4,8 @@
 // split into its messages on a worker, then each message filed on the main thread, one per turn of its event
 // loop. Goals: the whole within 1 s, the main thread never held up for more than 100 ms. Counters:
 // "answer_MB", "total_ms" (from handing the answer over to the last message filed), "longest_pause_ms" (the
-// main thread's longest gap between two turns of its event loop meanwhile) and "files" (messages filed).
+// main thread's longest gap between two turns of its event loop meanwhile), "handover_ms" (of that, the
+// answer's handler before the work goes to the worker) and "files" (messages filed).
 //
 // Run: scripts/bench ZKBStatements (or build-bench/benches/bench_ZKBStatements).
 #include "BenchMain.h"
@@ -146,6 +147,7 @@ void BM_ZKBStatementAnswerFiled(benchmark::State& state)
     const QString folder = downloadsFolderPath() + QStringLiteral("/ZKB/") + zkbBenchIban();
     double longestPause = 0;
     double total = 0;
+    double handOver = 0;
     qsizetype files = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -166,6 +168,7 @@ void BM_ZKBStatementAnswerFiled(benchmark::State& state)
         clock.start();
         // The second download of the account: its filing ends the loop.
         connector.dealMt940DownloadFileResponseRetrievedInfo(response, false, info);
+        handOver = std::max(handOver, double(clock.nsecsElapsed()) / 1e6);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
         total = double(clock.nsecsElapsed()) / 1e6;
@@ -179,6 +182,7 @@ void BM_ZKBStatementAnswerFiled(benchmark::State& state)
     state.counters["total_ms"] = total;
     state.counters["longest_pause_ms"] = longestPause;
     state.counters["files"] = double(files);
+    state.counters["handover_ms"] = handOver;
     if (files != kMessages)
         state.SkipWithError("not every message was filed");
 }
