@@ -123,7 +123,7 @@ class TestZKBStatements : public QObject
     }
 
     // One statements loop after a login at the peer, up to the balances shown (and the files filed).
-    bool runLoop(const QJsonObject& settings, bool uploadFollows = false)
+    bool runLoop(const QJsonObject& settings, bool uploadFollows = false, double timeout = 60.0)
     {
         if (!peer_.setRoutes(QJsonArray{zvtest::ZKBTestBank::serviceRoute(settings)}) || !peer_.clearRequests())
             return false;
@@ -139,6 +139,7 @@ class TestZKBStatements : public QObject
         bank_->setDatesForRequestsManager(std::move(dates));
         if (!bank_->loginAgainstPeer(zkbst_contract, QStringLiteral("Pässwörd&<1"), QStringLiteral("918273")))
             return false;
+        bank_->timeout = timeout;
         bank_->downloadNextAbstract();
         const bool shown = QTest::qWaitFor([this] { return sheet_.called(QStringLiteral("displayAccountsBalances")); },
                                            30000);
@@ -345,6 +346,26 @@ private slots:
         if (!logged.isNull())
             QVERIFY2(run_.logText().contains(logged), qPrintable(run_.logText()));
         QCOMPARE(zkbst_read(done.fileName()), QByteArray("kept"));
+        QCOMPARE(bank_->logoffs, 1);
+    }
+
+    // A bank that does not answer a download: the time-out is reported and the loop ends at once with the
+    // balances and the logout, rather than keep the user waiting on every further request.
+    void silentBankEndsTheLoop()
+    {
+        QVERIFY(runLoop({{QStringLiteral("withhold"), QJsonArray{QStringLiteral("downloadDateien")}},
+                         {QStringLiteral("withholdSeconds"), 1}},
+                        false, 0.4));
+        QCOMPARE(calls("downloadDateien").size(), 1);
+        QCOMPARE(calls("getAuftragId").size(), 1);
+        QString title, text;
+        qint64 type = 0;
+        bool logged = false;
+        ZVNConnector::forIdentifierWithMessage(QStringLiteral("ZVNTimoutFired"), QString(), &title, &text, &type,
+                                               &logged);
+        QCOMPARE(sheet_.alerts.size(), 1);
+        QCOMPARE(sheet_.alerts.first().title, title);
+        QCOMPARE(sheet_.lastFailure.size(), 1);
         QCOMPARE(bank_->logoffs, 1);
     }
 };

@@ -315,6 +315,15 @@ void ZVNConnectorZKB::dealMt940DownloadFileResponseRetrievedInfo(const HttpRespo
                                                                  const QVariantMap& info)
 {
     const QString failure = exchangeFailureText(response);
+    if (response.error == HttpErrorKind::Timeout) {
+        // A bank that stays silent would keep every further request waiting as long: the user learns of
+        // the time-out, and the loop ends with what was fetched.
+        recordMt940DownloadFailure(zkbst_failureText(failure, info), info);
+        displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNTimoutFired")}});
+        accountsToDownload_ = QStringList();
+        downloadNextAbstract();
+        return;
+    }
     if (!failure.isNull()) {
         recordMt940DownloadFailure(zkbst_failureText(failure, info), info);
         afterMt940DownloadRetrievedInfo(retrieved, info);
