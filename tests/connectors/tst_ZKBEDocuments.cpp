@@ -104,19 +104,24 @@ class TestZKBEDocuments : public QObject
     ZVNEDocumentsManager& store() { return ZVNEDocumentsManager::sharedEDocumentsManager(); }
 
     // One download-only connection's e-documents after a login at the peer: true when they ended.
-    bool fetch(const QJsonArray& documents, const QJsonObject& extra = {})
+    bool fetch(const QJsonArray& documents, const QJsonObject& extra = {}, double timeout = 60.0)
     {
         QJsonObject settings = extra;
         settings.insert(QStringLiteral("documents"), documents);
-        if (!peer_.setRoutes(QJsonArray{zvtest::ZKBTestBank::serviceRoute(settings)}) || !peer_.clearRequests())
+        if (!peer_.setRoutes(QJsonArray{zvtest::ZKBTestBank::serviceRoute(settings)}) || !peer_.clearRequests()) {
+            qWarning() << "routes refused:" << peer_.errorString();
             return false;
+        }
         sheet_ = zkbed_Sheet();
         bank_ = std::make_unique<zkbed_Bank>();
         bank_->setConnectorDelegatesManager(&sheet_);
         bank_->setupWithMyAccount(
             zvtest::ownAccountAtBank(QStringLiteral("ZKB"), QStringLiteral("700"), ibanA_, zkbed_contract), true);
-        if (!bank_->loginAgainstPeer())
+        if (!bank_->loginAgainstPeer()) {
+            qWarning() << "no login at the peer";
             return false;
+        }
+        bank_->timeout = timeout;
         bank_->eDocumentsToDownload().clear();
         bank_->eDocumentsToParse().clear();
         bank_->getDokumentUebersichtRequestAlreadyDownloaded(false);
@@ -124,6 +129,8 @@ class TestZKBEDocuments : public QObject
         // The filing runs on the next turn of the loop, the bank-log entries hop to the main thread.
         for (int round = 0; round < 3; ++round)
             QCoreApplication::processEvents();
+        if (!ended || bank_->finalized != 1)
+            qWarning() << "e-documents did not end once:" << bank_->finalized << run_.logText();
         return ended && bank_->finalized == 1;
     }
 
@@ -272,6 +279,29 @@ private slots:
         QCOMPARE(bool(filed), !result.isNull());
         if (filed)
             QCOMPARE(filed->type(), 2);
+    }
+
+    // A document the bank leaves unanswered: the time-out is reported, the documents after it are not
+    // asked for, and the e-documents end with the one fetched before.
+    void silentBankEndsTheDownloads()
+    {
+        const QByteArray pdf = zkbed_pdf(QStringLiteral("BelegTitel:Gutschrift;Belegkategorie:30"));
+        const QJsonArray documents{zkbed_document(QStringLiteral("S-1"), QStringLiteral("Gutschrift ") + ibanA_, pdf),
+                                   zkbed_document(QStringLiteral("S-2"), QStringLiteral("Gutschrift ") + ibanA_, pdf),
+                                   zkbed_document(QStringLiteral("S-3"), QStringLiteral("Gutschrift ") + ibanB_, pdf)};
+        // The first download answers, the second is withheld.
+        QVERIFY(fetch(documents, {{QStringLiteral("withholdDokument"), QStringLiteral("S-2")}}, 0.4));
+        QCOMPARE(downloadedIDs(), (QStringList{QStringLiteral("S-1"), QStringLiteral("S-2")}));
+        QString title, text;
+        qint64 type = 0;
+        bool logged = false;
+        ZVNConnector::forIdentifierWithMessage(QStringLiteral("ZVNTimoutFired"), QString(), &title, &text, &type,
+                                               &logged);
+        QCOMPARE(sheet_.alerts.size(), 1);
+        QCOMPARE(sheet_.alerts.first().title, title);
+        QVERIFY(store().eDocumentForUniqueID(QStringLiteral("S-1")));
+        QCOMPARE(sheet_.argumentOf(QStringLiteral("displayEDocumentsDownloadResultMessage")),
+                 zkbed_misc("eDocumentsDownloadResultMessage").arg(1).arg(1));
     }
 
     // The account of a subject line: the IBAN of an own account at its end, in any spacing and case.

@@ -26,13 +26,15 @@ of the last login. Route keys (all optional):
                         "pdfBase64" or "pdfPath" or "inhalt"}, listed as dokumentHeaders in that order
     downloadDokument    the document of that dokumentId: inhalt = its pdfBase64 (or the Base64 of the file
                         at pdfPath, or "inhalt" as it stands), betreff and dokumentId as listed; an unknown
-                        id is the bank's failure 44 "Dokument unbekannt"
+                        id is the bank's failure 44 "Dokument unbekannt"; the route's "withholdDokument" id
+                        is answered only after withholdSeconds (1), when the connector has given up
 """
 
 import base64
 import gzip
 import io
 import threading
+import time
 import zipfile
 
 import zkb_common
@@ -141,6 +143,9 @@ def download_dokument(request, state, call):
     if not zkb_common.session_ok(call, state):
         return zkb_common.no_session(call)
     wanted = call["values"].get("dokumentId")
+    if wanted == request["route"].get("withholdDokument"):
+        time.sleep(float(request["route"].get("withholdSeconds", 1)))
+        return 503, [("Content-Type", "text/plain")], b""
     for document in request["route"].get("documents", []):
         if document.get("dokumentId") == wanted:
             return zkb_common.answer(call["action"], [

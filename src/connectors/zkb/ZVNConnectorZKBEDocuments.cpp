@@ -238,7 +238,14 @@ void ZVNConnectorZKB::dealEDocumentDownloadResponse(const HttpResponse& response
     const QVariantMap header = eDocumentInFlight_;
     eDocumentInFlight_.clear();
     const QString failure = exchangeFailureText(response);
-    if (!failure.isNull()) {
+    if (response.error == HttpErrorKind::Timeout) {
+        // A silent bank would keep every further document waiting as long: the user learns of the
+        // time-out, and what was fetched is filed.
+        logBankMessageOfType(QStringLiteral("%1\n\n%2").arg(zkbed_misc("errorDownloadingEDocuments"), failure),
+                             zkbed_logDocument);
+        displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNTimoutFired")}});
+        eDocumentsToDownload().clear();
+    } else if (!failure.isNull()) {
         logBankMessageOfType(QStringLiteral("%1\n\n%2").arg(zkbed_misc("errorDownloadingEDocuments"), failure),
                              zkbed_logDocument);
     } else {
