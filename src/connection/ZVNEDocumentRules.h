@@ -132,6 +132,19 @@ public:
     std::optional<Keywords> eDocumentsKeywords() const override;
     QString uniqueIDFromBankInEDocumentsFileName(const QString& fileName) const override;
     QString eDocumentsTitleInEDocumentsFileName(const QString& fileName) const override;
-    // From the keywords text: "title", "iban", "ZKBReferenz", "type", "date"; empty without keywords.
+    // From the keywords text: "title", "iban", "ZKBReferenz", "type", "date"; empty without keywords. A
+    // part is "Name:Value", or "Prefix:Name:Value" for a name of the bank's. With the bank's category
+    // ("Belegkategorie") and a title the kind is the category's (typeWithCategoryTitle); without one it is
+    // guessed from the words of the title.
     static QVariantMap infosInKeywords(const QString& keywords);
+    // The kind of the bank's document category: "10", "11" statements; "30" a debit advice when the title
+    // is "Belastungsanzeige" or "Belastung" (any case), else a credit advice; "50", "56", "90", "95", "99"
+    // messages; "51", "57", "91" the bank's own documents (5, which the store has no title of its own for);
+    // anything else 0.
+    static int typeWithCategoryTitle(const QString& category, const QString& title);
+    // A keywords date "yyyy-MM-dd" (numbers read as integers) at the present time of day; invalid when it
+    // is no real calendar day or not three parts.
+    static QDateTime dateInKeywordsValue(const QString& text);
+    // The document word of a file name (lower case compared), capitalised; null when it holds none.
+    static QString genericTitleForFileName(const QString& fileName);
 };

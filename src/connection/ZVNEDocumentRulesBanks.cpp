@@ -207,7 +207,7 @@ QString ZVNEDocumentRulesZKB::uniqueIDFromBankInEDocumentsFileName(const QString
     return bankRulesBaseName(fileName).split(QLatin1Char('-')).last();
 }
 
-QString ZVNEDocumentRulesZKB::eDocumentsTitleInEDocumentsFileName(const QString& fileName) const
+QString ZVNEDocumentRulesZKB::genericTitleForFileName(const QString& fileName)
 {
     static const char* const words[] = {"kontoauszug",    "gutschrift",   "belastung",       "mitteilung",
                                         "zinsabrechnung", "steuerauszug", "vermögensausweis"};
@@ -217,13 +217,60 @@ QString ZVNEDocumentRulesZKB::eDocumentsTitleInEDocumentsFileName(const QString&
         if (lower.contains(text))
             return text.left(1).toUpper() + text.mid(1);
     }
-    return bankRulesBaseName(fileName).split(QLatin1Char('-')).first();
+    return QString();
+}
+
+QString ZVNEDocumentRulesZKB::eDocumentsTitleInEDocumentsFileName(const QString& fileName) const
+{
+    const QString generic = genericTitleForFileName(fileName);
+    return generic.isNull() ? bankRulesBaseName(fileName).split(QLatin1Char('-')).first() : generic;
+}
+
+int ZVNEDocumentRulesZKB::typeWithCategoryTitle(const QString& category, const QString& title)
+{
+    static const QStringList statements{QStringLiteral("10"), QStringLiteral("11")};
+    static const QStringList messages{QStringLiteral("50"), QStringLiteral("56"), QStringLiteral("90"),
+                                      QStringLiteral("95"), QStringLiteral("99")};
+    static const QStringList ownDocuments{QStringLiteral("51"), QStringLiteral("57"), QStringLiteral("91")};
+    if (statements.contains(category))
+        return Statement;
+    if (category == QLatin1String("30")) {
+        const QString lower = title.toLower();
+        return lower == QLatin1String("belastungsanzeige") || lower == QLatin1String("belastung")
+                   ? DebitAdvice
+                   : CreditAdvice;
+    }
+    if (messages.contains(category))
+        return Message;
+    if (ownDocuments.contains(category))
+        return 5;
+    return Other;
+}
+
+QDateTime ZVNEDocumentRulesZKB::dateInKeywordsValue(const QString& text)
+{
+    const QStringList pieces = text.split(QLatin1Char('-'));
+    if (pieces.size() != 3)
+        return QDateTime();
+    bool okY = false, okM = false, okD = false;
+    const int y = pieces.at(0).toInt(&okY), m = pieces.at(1).toInt(&okM), d = pieces.at(2).toInt(&okD);
+    return okY && okM && okD ? calendarDateInName(y, m, d) : QDateTime();
 }
 
 QVariantMap ZVNEDocumentRulesZKB::infosInKeywords(const QString& keywords)
 {
+    static const QStringList names{QStringLiteral("BelegTitel"),     QStringLiteral("GeschaeftsNrIBAN"),
+                                   QStringLiteral("ZKBReferenz"),    QStringLiteral("Valuta"),
+                                   QStringLiteral("BelegDatum"),     QStringLiteral("Belegkategorie"),
+                                   QStringLiteral("BelegKategorie")};
     QVariantMap pairs;
     for (const QString& entry : keywords.split(QLatin1Char(';'))) {
+        // "Prefix:Name:Value": the bank's name stands second.
+        const QStringList pieces = entry.split(QLatin1Char(':'));
+        if (pieces.size() == 3 && names.contains(pieces.at(1).trimmed())) {
+            pairs.insert(pieces.at(1).trimmed(), pieces.at(2).trimmed());
+            continue;
+        }
         const qsizetype colon = entry.indexOf(QLatin1Char(':'));
         if (colon <= 0)
             continue;
@@ -240,10 +287,14 @@ QVariantMap ZVNEDocumentRulesZKB::infosInKeywords(const QString& keywords)
     const QString reference = pairs.value(QStringLiteral("ZKBReferenz")).toString();
     if (!reference.isEmpty())
         info.insert(QStringLiteral("ZKBReferenz"), reference);
-    // The category and the title together name the kind.
-    const QString kindText =
-        pairs.value(QStringLiteral("BelegKategorie")).toString() + QLatin1Char(' ') + title;
-    if (!kindText.trimmed().isEmpty()) {
+    QString category = pairs.value(QStringLiteral("Belegkategorie")).toString();
+    if (category.isEmpty())
+        category = pairs.value(QStringLiteral("BelegKategorie")).toString();
+    // The bank's category with a title names the kind; else the words of the title guess it.
+    const QString kindText = category + QLatin1Char(' ') + title;
+    if (!category.isEmpty() && !title.isEmpty()) {
+        info.insert(QStringLiteral("type"), typeWithCategoryTitle(category, title));
+    } else if (!kindText.trimmed().isEmpty()) {
         int kind = Other;
         const Keywords keywords = *rules().eDocumentsKeywords();
         for (const auto& [word, value] : keywords) {
@@ -259,13 +310,8 @@ QVariantMap ZVNEDocumentRulesZKB::infosInKeywords(const QString& keywords)
     QString dateText = pairs.value(QStringLiteral("Valuta")).toString();
     if (dateText.isEmpty())
         dateText = pairs.value(QStringLiteral("BelegDatum")).toString();
-    const QStringList pieces = dateText.split(QLatin1Char('-'));
-    if (pieces.size() == 3) {
-        bool okY = false, okM = false, okD = false;
-        const int y = pieces.at(0).toInt(&okY), m = pieces.at(1).toInt(&okM), d = pieces.at(2).toInt(&okD);
-        const QDateTime date = okY && okM && okD ? calendarDateInName(y, m, d) : QDateTime();
-        if (date.isValid())
-            info.insert(QStringLiteral("date"), date);
-    }
+    const QDateTime date = dateInKeywordsValue(dateText);
+    if (date.isValid())
+        info.insert(QStringLiteral("date"), date);
     return info;
 }

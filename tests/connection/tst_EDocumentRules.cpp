@@ -128,6 +128,36 @@ private slots:
         QCOMPARE(info.value(QStringLiteral("date")).toDateTime().date(), date);
     }
 
+    // The kind of a ZKB document: the bank's category with the title when the keywords give both (also
+    // as "Prefix:Name:Value" parts), else guessed from the title's words.
+    void zkbKeywordsKind_data()
+    {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("debit advice") << "BelegTitel:Belastungsanzeige;Belegkategorie:30;Valuta:2023-04-30" << 1
+                                      << "Belastungsanzeige";
+        QTest::newRow("debit, any case") << "BelegTitel:BELASTUNG;Belegkategorie:30" << 1 << "BELASTUNG";
+        QTest::newRow("credit advice") << "BelegTitel:Gutschrift;Belegkategorie:30" << 2 << "Gutschrift";
+        QTest::newRow("other title of 30") << "BelegTitel:Zahlungsanzeige;Belegkategorie:30" << 2
+                                           << "Zahlungsanzeige";
+        QTest::newRow("statement") << "BelegTitel:Zinsabschluss;Belegkategorie:11" << 3 << "Zinsabschluss";
+        QTest::newRow("message") << "BelegTitel:Gutschrift;Belegkategorie:95" << 4 << "Gutschrift";
+        QTest::newRow("bank's own") << "BelegTitel:Steuerreport;Belegkategorie:57" << 5 << "Steuerreport";
+        QTest::newRow("unknown category") << "BelegTitel:Gutschrift;Belegkategorie:77" << 0 << "Gutschrift";
+        QTest::newRow("prefixed parts") << "Z:BelegTitel:Belastung;Z:Belegkategorie:30" << 1 << "Belastung";
+        QTest::newRow("no category") << "BelegTitel:Gutschrift" << 2 << "Gutschrift";
+    }
+    void zkbKeywordsKind()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(int, type);
+        QFETCH(QString, title);
+        const QVariantMap info = ZVNEDocumentRulesZKB::infosInKeywords(keywords);
+        QCOMPARE(info.value(QStringLiteral("type")).toInt(), type);
+        QCOMPARE(info.value(QStringLiteral("title")).toString(), title);
+    }
+
     void baseRules()
     {
         const ZVNEDocumentRules& base = ZVNEDocumentRules::connectorBase();

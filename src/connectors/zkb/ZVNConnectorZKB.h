@@ -149,6 +149,11 @@ public:
     void writeMt940UnzipedFilesSuccessSetFailureSet(const QString& path);
     QString currentAccountDownloaded() const { return currentAccountDownloaded_; }
     void setCurrentAccountDownloaded(const QString& account) { currentAccountDownloaded_ = account; }
+    // One downloadDateien answer as it is read, decoded, unpacked and split on a worker.
+    struct Mt940Delivery;
+    // The bytes of a Base64 text the bank sends (statement archives, PDFs), its line breaks and blanks
+    // ignored; empty when it is not Base64 throughout.
+    static QByteArray bytesOfBase64Text(const QString& text);
 
     // ------------------------------------------------------------------------------------------------
     // E-documents
@@ -242,9 +247,23 @@ private:
     // Statements
     std::optional<QStringList> accountsToDownload_;
     QString currentAccountDownloaded_;
+    void sendMt940DownloadWithInfo(const QVariantMap& info, bool retrieved);
+    // Where the requested file of the info would stand: what a failure of the download records.
+    QString mt940DownloadPathForInfo(const QVariantMap& info) const;
+    void recordMt940DownloadFailure(const QString& text, const QVariantMap& info);
+    void fileMt940DeliveryRetrievedInfo(const std::shared_ptr<Mt940Delivery>& delivery, bool retrieved,
+                                        const QVariantMap& info);
+    // Files the delivery's files from `index` on, one per turn of the event loop, then runs `done`.
+    void fileMt940FilesOneByOne(const std::shared_ptr<Mt940Delivery>& delivery, const QString& account,
+                                qsizetype index, qsizetype written, const std::function<void()>& done);
+    // The second download after the first, the next account after the second.
+    void afterMt940DownloadRetrievedInfo(bool retrieved, const QVariantMap& info);
 
     // E-documents
     bool alreadyDowloadedFlag_ = false;
+    QVariantMap eDocumentInFlight_; // the overview's header of the document being downloaded
+    // Files one downloaded document in the store; false (with a bank-log entry) when it is not filed.
+    bool fileEDocumentWithEntry(const QVariantMap& entry);
 
     // Payment upload
     QString auftragIdUploadPayments_;
