@@ -13,7 +13,7 @@
 namespace {
 
 // The elements of the records nested in a record: their fields are not the enclosing record's.
-const QSet<QString>& nestedRecordNames()
+const QSet<QString>& zkbrec_nestedRecordNames()
 {
     static const QSet<QString> names{QStringLiteral("zahlungsgruppen"), QStringLiteral("zahlungen"),
                                      QStringLiteral("totalrekordInfo"), QStringLiteral("fehlermeldung"),
@@ -137,7 +137,7 @@ QList<XmlNode> ZKBDatatype::fieldNodes(const QString& name, QString* queryError)
     for (const XmlNode& candidate : found) {
         bool nested = false;
         for (XmlNode up = candidate.parent(); !up.isNull() && up != node_; up = up.parent()) {
-            if (nestedRecordNames().contains(up.localName())) {
+            if (zkbrec_nestedRecordNames().contains(up.localName())) {
                 nested = true;
                 break;
             }
