@@ -283,7 +283,7 @@ private slots:
         const QString debugFile = folder.filePath(QStringLiteral("debug.log"));
         qputenv(ZVNDebugLogManager::switchVariable(), QFile::encodeName(debugFile));
         LoggingBank bank;
-        bank.authRequest(); // the base's part: an empty debug log, the session's secrets known
+        bank.ZVNConnector::authRequest(); // the base's part only: an empty debug log, the session's secrets known
         QVERIFY(bank.loginAgainstPeer());
 
         // The logon1Tan request once more with the copy the log shows in place of the body.
