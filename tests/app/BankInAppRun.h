@@ -47,6 +47,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -68,6 +69,14 @@ protected:
 
     explicit BankInAppRun(const QString& shotPrefix) : shotPrefix_(shotPrefix) {}
 
+    QTemporaryDir samples_; // the files a class writes for the bank to serve
+
+    // The bytes written as that file of the samples' folder; its path, or null when it could not be.
+    QString writeSample(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(samples_.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+    }
     static QByteArray fileBytes(const QString& path)
     {
         QFile file(path);

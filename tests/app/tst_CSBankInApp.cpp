@@ -30,7 +30,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTemporaryDir>
 
 namespace Panes = ZVNConnectionPanes;
 using zvtest::CSTestBank;
@@ -137,14 +136,6 @@ public:
     CSBankInApp() : BankInAppRun(QStringLiteral("cs-")) {}
 
 private:
-    QTemporaryDir samples_;
-
-    QString writeSample(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(samples_.filePath(name));
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
-    }
-
     // The request documents the peer received at the login address, as the bank's form decoder reads them.
     QList<QByteArray> loginDocuments()
     {

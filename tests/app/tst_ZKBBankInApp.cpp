@@ -26,7 +26,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace Panes = ZVNConnectionPanes;
 
@@ -91,13 +90,6 @@ public:
     ZKBBankInApp() : BankInAppRun(QStringLiteral("zkb-")) {}
 
 private:
-    QTemporaryDir samples_;
-
-    QString writeSample(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(samples_.filePath(name));
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
-    }
     // The shared MT940 sample with each of its statements naming the account.
     QString mt940Sample(const QString& source, const QString& iban)
     {
