@@ -351,14 +351,9 @@ private slots:
         const std::shared_ptr<ZVNEDocumentsManager> reread = eDocumentsRereadHolding({QStringLiteral("Z-1"), QStringLiteral("Z-3")});
         QVERIFY(reread);
         for (const auto& [id, iban, type] : {std::tuple{"Z-1", ibanA, 1}, std::tuple{"Z-3", ibanB, 3}}) {
-            const ZVNEDocumentPtr filedDocument = reread->eDocumentForUniqueID(QLatin1String(id));
-            QCOMPARE(filedDocument->bank(), QStringLiteral("ZKB"));
-            QCOMPARE(filedDocument->accountForBankConnectionAsDirectory(), iban);
-            QCOMPARE(filedDocument->type(), type);
-            QCOMPARE(filedDocument->date().date(), QDate(2026, 11, 30));
-            QVERIFY(QFileInfo(eDocumentsAccountFolderPath(QStringLiteral("ZKB"), iban) + QLatin1Char('/') +
-                              filedDocument->file())
-                        .isFile());
+            checkEDocumentFiled(*reread, QLatin1String(id), QStringLiteral("ZKB"), iban, type, QDate(2026, 11, 30));
+            if (QTest::currentTestFailed())
+                return;
         }
         QVERIFY(!reread->eDocumentForUniqueID(QStringLiteral("Z-2")));
         checkNoSecretKept({});
