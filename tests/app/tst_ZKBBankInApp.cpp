@@ -156,7 +156,8 @@ private:
 
     void checkNoSecretKept(QStringList secrets)
     {
-        secrets << zkbapp_contract << zkbapp_password << zkbapp_smsCode;
+        // The password also as the request's XML text writes it.
+        secrets << zkbapp_contract << zkbapp_password << zkbapp_password.toHtmlEscaped() << zkbapp_smsCode;
         // Every session id the bank handed out.
         static const QRegularExpression session(QStringLiteral("<sessionId>([^<]+)</sessionId>"));
         for (const zvtest::RecordedRequest& request : peer_.requests()) {
@@ -164,7 +165,7 @@ private:
             if (!id.isEmpty() && !secrets.contains(id))
                 secrets << id;
         }
-        QVERIFY(secrets.size() > 3);
+        QVERIFY(secrets.size() > 4);
         checkSecretsAbsent(secrets);
     }
 
