@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolButton>
 
 namespace Panes = ZVNConnectionPanes;
 using zvtest::CSTestBank;

@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QToolButton>
 
 namespace Panes = ZVNConnectionPanes;
 
