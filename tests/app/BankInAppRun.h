@@ -22,6 +22,7 @@
 #include "connection/ui/ZVNConnectionSheet.h"
 #include "database/ZVNBinderSharedStoresAdapter.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocument.h"
 #include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "database/ZVNSharedMyAccountsManager.h"
@@ -47,6 +48,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -68,6 +70,14 @@ protected:
 
     explicit BankInAppRun(const QString& shotPrefix) : shotPrefix_(shotPrefix) {}
 
+    QTemporaryDir samples_; // the files a class writes for the bank to serve
+
+    // The bytes written as that file of the samples' folder; its path, or null when it could not be.
+    QString writeSample(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(samples_.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+    }
     static QByteArray fileBytes(const QString& path)
     {
         QFile file(path);
@@ -308,6 +318,20 @@ protected:
             },
             5000);
         return holds ? reread : nullptr;
+    }
+
+    // The store holds the document under the bank and the own account, of that kind and date, its PDF
+    // in the account's e-documents folder.
+    static void checkEDocumentFiled(const ZVNEDocumentsManager& store, const QString& uniqueID, const QString& bank,
+                                    const QString& account, int type, QDate date)
+    {
+        const ZVNEDocumentPtr document = store.eDocumentForUniqueID(uniqueID);
+        QVERIFY2(document, qPrintable(uniqueID));
+        QCOMPARE(document->bank(), bank);
+        QCOMPARE(document->accountForBankConnectionAsDirectory(), account);
+        QCOMPARE(document->type(), type);
+        QCOMPARE(document->date().date(), date);
+        QVERIFY(QFileInfo(eDocumentsAccountFolderPath(bank, account) + QLatin1Char('/') + document->file()).isFile());
     }
 
     // The bank's hosts answered by the peer; the application's own services, its bank connectors

@@ -30,7 +30,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTemporaryDir>
+#include <QToolButton>
 
 namespace Panes = ZVNConnectionPanes;
 using zvtest::CSTestBank;
@@ -137,14 +137,6 @@ public:
     CSBankInApp() : BankInAppRun(QStringLiteral("cs-")) {}
 
 private:
-    QTemporaryDir samples_;
-
-    QString writeSample(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(samples_.filePath(name));
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
-    }
-
     // The request documents the peer received at the login address, as the bank's form decoder reads them.
     QList<QByteArray> loginDocuments()
     {
@@ -398,13 +390,9 @@ private slots:
         const std::shared_ptr<ZVNEDocumentsManager> reread = eDocumentsRereadHolding({QStringLiteral("D-1"), QStringLiteral("D-2")});
         QVERIFY(reread);
         for (const auto& [id, iban, type] : {std::tuple{"D-1", csapp_ibanMT940, 3}, std::tuple{"D-2", csapp_ibanCamt, 2}}) {
-            const ZVNEDocumentPtr document = reread->eDocumentForUniqueID(QLatin1String(id));
-            QCOMPARE(document->bank(), QStringLiteral("CS"));
-            QCOMPARE(document->accountForBankConnectionAsDirectory(), iban);
-            QCOMPARE(document->type(), type);
-            QCOMPARE(document->date().date(), QDate(2026, 11, 30));
-            QVERIFY(QFileInfo(eDocumentsAccountFolderPath(QStringLiteral("CS"), iban) + QLatin1Char('/') + document->file())
-                        .isFile());
+            checkEDocumentFiled(*reread, QLatin1String(id), QStringLiteral("CS"), iban, type, QDate(2026, 11, 30));
+            if (QTest::currentTestFailed())
+                return;
         }
         checkNoSecretKept();
     }
