@@ -8,7 +8,7 @@
 //
 // Run: scripts/bench PFFiles (or build-bench/benches/bench_PFFiles).
 #include "model/ZVNAppAccountRules.h"
-#include "BenchMain.h"
+#include "ConnectorBenchMain.h"
 #include "connectors/postfinance/ZVNConnectorPF.h"
 #include "database/ZVNSharedMyAccountsManager.h"
 #include "foundation/AccountRulesProvider.h"
@@ -144,12 +144,5 @@ BENCHMARK(BM_PFFileListFiltered)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir root;
-    qputenv("ZOLVAN_ROOT", QFile::encodeName(root.path()));
-    QCoreApplication app(argc, argv);
-    ZVNAppAccountRules rules;
-    AccountRulesProvider::install(&rules);
-    const int result = runBenchmarksAsTheApplicationStarts(argc, argv);
-    AccountRulesProvider::install(nullptr);
-    return result;
+    return runConnectorBenchmarks(argc, argv);
 }

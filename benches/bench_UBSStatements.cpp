@@ -6,7 +6,7 @@
 // handling) and "peak_per_answer" (that rise divided by the answer's size).
 //
 // Run: scripts/bench UBSStatements (or build-bench/benches/bench_UBSStatements).
-#include "BenchMain.h"
+#include "ConnectorBenchMain.h"
 #include "BenchMemory.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -144,13 +144,5 @@ BENCHMARK(BM_UBSStatementAnswerSplitAndStored)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir root;
-    qputenv("ZOLVAN_ROOT", QFile::encodeName(root.path()));
-    QCoreApplication app(argc, argv);
-    ZVNAppAccountRules rules;
-    AccountRulesProvider::install(&rules);
-    const int result = runBenchmarksAsTheApplicationStarts(argc, argv);
-    ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
-    AccountRulesProvider::install(nullptr);
-    return result;
+    return runConnectorBenchmarks(argc, argv);
 }

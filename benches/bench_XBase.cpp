@@ -67,8 +67,10 @@ const std::string& benchTable()
         put(header, 10, recordLength, 2);
         header[29] = 0x03; // Windows-1252
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            const std::string name = "F" + std::to_string(100 + i).substr(1);
-            std::memcpy(&header[32 + 32 * i], name.data(), name.size());
+            // "F00", "F01", ...: written by snprintf, as gcc's -O3 sees a false overlap in "F" + std::string.
+            char name[8];
+            const int length = std::snprintf(name, sizeof name, "F%02u", unsigned(i % 100));
+            std::memcpy(&header[32 + 32 * i], name, std::size_t(length));
             header[32 + 32 * i + 11] = std::uint8_t(fields[i].type);
             header[32 + 32 * i + 16] = std::uint8_t(fields[i].length);
             header[32 + 32 * i + 17] = std::uint8_t(fields[i].decimals);

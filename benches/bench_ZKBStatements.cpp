@@ -8,7 +8,7 @@
 // answer's handler before the work goes to the worker) and "files" (messages filed).
 //
 // Run: scripts/bench ZKBStatements (or build-bench/benches/bench_ZKBStatements).
-#include "BenchMain.h"
+#include "ConnectorBenchMain.h"
 #include "BenchPauses.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -192,13 +192,5 @@ BENCHMARK(BM_ZKBStatementAnswerFiled)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir root;
-    qputenv("ZOLVAN_ROOT", QFile::encodeName(root.path()));
-    QCoreApplication app(argc, argv);
-    ZVNAppAccountRules rules;
-    AccountRulesProvider::install(&rules);
-    const int result = runBenchmarksAsTheApplicationStarts(argc, argv);
-    ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
-    AccountRulesProvider::install(nullptr);
-    return result;
+    return runConnectorBenchmarks(argc, argv);
 }
