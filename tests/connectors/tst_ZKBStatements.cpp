@@ -349,14 +349,23 @@ private slots:
         QCOMPARE(bank_->logoffs, 1);
     }
 
-    // A bank that does not answer a download: the time-out is reported and the loop ends at once with the
-    // balances and the logout, rather than keep the user waiting on every further request.
+    // A bank that does not answer a download or its order number: the time-out is reported and the loop
+    // ends at once with the balances and the logout, rather than keep the user waiting on every further
+    // request.
+    void silentBankEndsTheLoop_data()
+    {
+        QTest::addColumn<QString>("silentOn");
+        QTest::addColumn<int>("downloads");
+        QTest::newRow("download") << "downloadDateien" << 1;
+        QTest::newRow("order number") << "getAuftragId" << 0;
+    }
     void silentBankEndsTheLoop()
     {
-        QVERIFY(runLoop({{QStringLiteral("withhold"), QJsonArray{QStringLiteral("downloadDateien")}},
-                         {QStringLiteral("withholdSeconds"), 1}},
+        QFETCH(QString, silentOn);
+        QFETCH(int, downloads);
+        QVERIFY(runLoop({{QStringLiteral("withhold"), QJsonArray{silentOn}}, {QStringLiteral("withholdSeconds"), 1}},
                         false, 0.4));
-        QCOMPARE(calls("downloadDateien").size(), 1);
+        QCOMPARE(calls("downloadDateien").size(), downloads);
         QCOMPARE(calls("getAuftragId").size(), 1);
         QString title, text;
         qint64 type = 0;

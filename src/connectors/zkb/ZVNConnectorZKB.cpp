@@ -128,6 +128,9 @@ QVariantMap ZVNConnectorZKB::auftragIdInfoWithResponse(const HttpResponse& respo
                                     {QStringLiteral("message"), message}};
         if (withError)
             errorDictionary.insert(QStringLiteral("error"), response.errorString);
+        // A silent bank, told apart from a refusal: the statements loop ends on it rather than ask again.
+        if (response.error == HttpErrorKind::Timeout)
+            errorDictionary.insert(QStringLiteral("timedOut"), true);
         info.insert(QStringLiteral("errorDictionary"), errorDictionary);
     };
     const QString failure = exchangeFailureText(response);

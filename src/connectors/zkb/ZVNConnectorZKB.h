@@ -258,6 +258,8 @@ private:
                                 qsizetype index, qsizetype written, const std::function<void()>& done);
     // The second download after the first, the next account after the second.
     void afterMt940DownloadRetrievedInfo(bool retrieved, const QVariantMap& info);
+    // A silent bank at a statement's order number or download: the time-out told, the loop ended.
+    void endMt940DownloadsAfterTimeout(const QString& text, const QVariantMap& info);
 
     // E-documents
     bool alreadyDowloadedFlag_ = false;

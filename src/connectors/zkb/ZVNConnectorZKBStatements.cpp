@@ -292,9 +292,14 @@ void ZVNConnectorZKB::sendMt940DownloadWithInfo(const QVariantMap& info, bool re
 {
     if (info.contains(zkbst_errorDictionary)) {
         // No order number: nothing is sent; the order-number step's error and message are recorded.
-        const QString error = info.value(zkbst_errorDictionary).toMap().value(QStringLiteral("error")).toString();
-        recordMt940DownloadFailure(zkbst_failureText(error, info), info);
-        afterMt940DownloadRetrievedInfo(retrieved, info);
+        const QVariantMap errorDictionary = info.value(zkbst_errorDictionary).toMap();
+        const QString error = errorDictionary.value(QStringLiteral("error")).toString();
+        if (errorDictionary.value(QStringLiteral("timedOut")).toBool())
+            endMt940DownloadsAfterTimeout(zkbst_failureText(error, info), info);
+        else {
+            recordMt940DownloadFailure(zkbst_failureText(error, info), info);
+            afterMt940DownloadRetrievedInfo(retrieved, info);
+        }
         return;
     }
     const QByteArray body =
@@ -311,17 +316,22 @@ void ZVNConnectorZKB::sendMt940DownloadWithInfo(const QVariantMap& info, bool re
                     });
 }
 
+void ZVNConnectorZKB::endMt940DownloadsAfterTimeout(const QString& text, const QVariantMap& info)
+{
+    // A bank that stays silent would keep every further request waiting as long: the user learns of the
+    // time-out, and the loop ends with what was fetched.
+    recordMt940DownloadFailure(text, info);
+    displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNTimoutFired")}});
+    accountsToDownload_ = QStringList();
+    downloadNextAbstract();
+}
+
 void ZVNConnectorZKB::dealMt940DownloadFileResponseRetrievedInfo(const HttpResponse& response, bool retrieved,
                                                                  const QVariantMap& info)
 {
     const QString failure = exchangeFailureText(response);
     if (response.error == HttpErrorKind::Timeout) {
-        // A bank that stays silent would keep every further request waiting as long: the user learns of
-        // the time-out, and the loop ends with what was fetched.
-        recordMt940DownloadFailure(zkbst_failureText(failure, info), info);
-        displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNTimoutFired")}});
-        accountsToDownload_ = QStringList();
-        downloadNextAbstract();
+        endMt940DownloadsAfterTimeout(zkbst_failureText(failure, info), info);
         return;
     }
     if (!failure.isNull()) {
