@@ -255,10 +255,7 @@ void ZVNConnectorCS::finalizeEDocuments()
             qint64 filed = 0;
             for (const QVariant& value : files)
                 filed += self->fileEDocument(value.toMap()) ? 1 : 0;
-            const QString message = edocs_misc(files.size() < 2 ? "eDocumentsDownloadResultMessage"
-                                                                : "eDocumentsDownloadResultMessageSeveral")
-                                        .arg(filed)
-                                        .arg(files.size());
+            const QString message = eDocumentsFiledText(filed, files.size());
             self->logBankMessageOfType(message, edocs_logType);
             if (ZVNConnectorSheet* sheet = self->connectorDelegatesManager())
                 sheet->displayEDocumentsDownloadResultMessage(message);

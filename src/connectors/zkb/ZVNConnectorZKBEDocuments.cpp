@@ -296,10 +296,7 @@ void ZVNConnectorZKB::finalizeEDocumentsNoThread()
         qint64 filed = 0;
         for (const QVariant& entry : entries)
             filed += fileEDocumentWithEntry(entry.toMap()) ? 1 : 0;
-        const QString message = zkbed_misc(entries.size() == 1 ? "eDocumentsDownloadResultMessage"
-                                                               : "eDocumentsDownloadResultMessageSeveral")
-                                    .arg(filed)
-                                    .arg(entries.size());
+        const QString message = eDocumentsFiledText(filed, entries.size());
         logBankMessageOfType(message, zkbed_logResult);
         if (sheet)
             sheet->displayEDocumentsDownloadResultMessage(message);
