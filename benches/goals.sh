@@ -43,7 +43,7 @@ run pain001 "$here/pain001_compare.sh"
 run qr "${pin[@]}" "$dir/benches/bench_Barcode" --benchmark_filter='^BM_VersusLibrary' --benchmark_counters_tabular=true
 run pdfbill "${pin[@]}" "$dir/benches/bench_Bills" --benchmark_filter='^BM_VersusPdftoppmZbarimg' \
   --benchmark_counters_tabular=true
-bench keyedarchive bench_KeyedArchive '^BM_Archive$'
+bench keyedarchive bench_KeyedArchive '^BM_Archive/'
 bench binder bench_Binder '^BM_(SaveBinder|OpenBinder|OpenBinderMemory)/'
 bench store bench_SharedBankEntries '^BM_(SaveStore|LoadStore)/' ZV_BENCH_RECORDS=100000
 run bookings "${pin[@]}" "$dir/benches/bench_SharedBankEntries" --benchmark_filter='^BM_StoreBookingsOfOneAmount' \
