@@ -976,7 +976,7 @@ QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* blo
     // A short text of one line reads the same reflowed: both share its characters (the block's room is
     // left to the next text).
     if (sameAs && QStringView(out, written) == *sameAs)
-        return *sameAs;
+        return block ? block->again(*sameAs) : *sameAs;
     if (block)
         return block->take(written);
     result.truncate(written);

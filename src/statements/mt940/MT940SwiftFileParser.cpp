@@ -6,11 +6,11 @@
 #include "platform/FileReading.h"
 #include "statements/StatementBatches.h"
 #include "statements/StatementMemory.h"
+#include "statements/StatementTextBlock.h"
 #include "statements/mt940/MT940Utilities.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <unordered_set>
 
 namespace {
@@ -62,10 +62,10 @@ bool swiftFileBytesAreMT940(QByteArrayView bytes, TextEncoding::Encoding encodin
     return isMT940String(text);
 }
 
-// A copy of a text with characters of its own (absent stays absent).
-QString rawTransactionsUnshared(const QString& text)
+// Whether two texts are the same, absent ones only the same as absent ones.
+bool rawTransactionsSameText(const QString& a, const QString& b)
 {
-    return text.isNull() ? QString() : QString(text.constData(), text.size());
+    return a.isNull() == b.isNull() && a == b;
 }
 
 } // namespace
@@ -185,23 +185,36 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         total += statement.entries.size();
     }
     firstOfStatement.append(total);
-    // The own accounts are asked for on this thread, once per account text.
-    // The hash of each account is made there too, once per account.
+    // The own accounts are asked for on this thread, once per account text; each statement keeps the
+    // number of its account. The hash of each account is made there too, once per account. Account
+    // texts are found by their hashes (BankEntryRecord::textHash): the general hash of a text per
+    // statement was a good part of this serial step.
+    QList<QString> accountTexts;
     QList<QString> accounts;
-    accounts.reserve(statements.size());
     QList<quint64> accountHashes;
-    accountHashes.reserve(statements.size());
-    QHash<QString, std::pair<QString, quint64>> accountOfText;
+    QList<qsizetype> accountOfStatement;
+    accountOfStatement.reserve(statements.size());
+    std::unordered_map<quint64, qsizetype> accountOfTextHash;
     for (const MT940PreParser::Statement& statement : statements) {
-        auto found = accountOfText.constFind(statement.account);
-        if (found == accountOfText.constEnd()) {
+        const quint64 textHash = BankEntryRecord::textHash(statement.account);
+        const auto found = accountOfTextHash.find(textHash);
+        if (found != accountOfTextHash.end() && accountTexts[found->second] == statement.account) {
+            accountOfStatement.append(found->second);
+            continue;
+        }
+        // Texts of equal hashes are told apart by a search among those seen (hardly ever needed).
+        qsizetype number = accountTexts.indexOf(statement.account);
+        if (number < 0) {
             const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
                 statement.account, QString());
             const QString account = iban.isEmpty() ? statement.account : iban;
-            found = accountOfText.insert(statement.account, {account, BankEntryRecord::textHash(account)});
+            number = accountTexts.size();
+            accountTexts.append(statement.account);
+            accounts.append(account);
+            accountHashes.append(BankEntryRecord::textHash(account));
         }
-        accounts.append(found->first);
-        accountHashes.append(found->second);
+        accountOfTextHash.try_emplace(textHash, number);
+        accountOfStatement.append(number);
     }
     // Each entry is hashed once, from its values, before its record is made: with the keys of all
     // entries known, each record is made where marking repeated entries puts it.
@@ -226,7 +239,7 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
             } else if (statement.currency != statements[s - 1].currency) {
                 shared.currency = BankEntryRecord::textHash(statement.currency);
             }
-            shared.account = accountHashes[s];
+            shared.account = accountHashes[accountOfStatement[s]];
             std::optional<Decimal> balance = statement.openingBalance;
             qsizetype place = firstOfStatement[s];
             for (const MT940PreParser::Entry& item : statement.entries) {
@@ -244,17 +257,24 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
     QList<std::optional<qint64>> counters;
     // Records are filled where they stay, each by the batch of its statement; a fresh reader's entries
     // go straight to where marking repeated entries puts them. The texts that many entries share (file,
-    // bank, account, currency) are copied for each batch: threads counting references to one text
-    // would wait on each other.
+    // bank, account, currency) are shared with references taken a run at a time (StatementTextReferences):
+    // a reference taken per copy made the locked count of each text a good part of the filling.
     BankEntryRecord* room = nullptr;
     MT940PreParser::Statement* const statementsToFill = statementList.data();
     const auto fillStatements = [&](qsizetype first, qsizetype last) {
-        const QString batchName = rawTransactionsUnshared(name);
-        const QString batchBank = rawTransactionsUnshared(bank);
+        StatementTextReferences batchName(name);
+        StatementTextReferences batchBank(bank);
+        StatementTextReferences account;
+        StatementTextReferences currency;
         for (qsizetype s = first; s < last; ++s) {
             // The entries' texts are moved into the records: the statements are not read again.
             MT940PreParser::Statement& statement = statementsToFill[s];
-            const QString account = rawTransactionsUnshared(accounts[s]);
+            // Statements mostly share account and currency with the one before.
+            const QString& statementAccount = accounts[accountOfStatement[s]];
+            if (s == first || !rawTransactionsSameText(account.text(), statementAccount))
+                account = StatementTextReferences(statementAccount);
+            if (s == first || !rawTransactionsSameText(currency.text(), statement.currency))
+                currency = StatementTextReferences(statement.currency);
             qsizetype index = firstOfStatement[s];
             for (MT940PreParser::Entry& item : statement.entries) {
                 BankEntryRecord& entry = room[places.isEmpty() ? index : places[index]];
@@ -267,14 +287,17 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
                 entry.text = std::move(item.text);
                 entry.detailedText = std::move(item.detailedText);
                 entry.balance = runningBalance[index - before];
-                entry.currency = statement.currency;
-                entry.account = account;
-                entry.fileName = batchName;
-                entry.bank = batchBank;
+                entry.currency = currency.copy();
+                entry.account = account.copy();
+                entry.fileName = batchName.copy();
+                entry.bank = batchBank.copy();
                 if (!counters.isEmpty())
                     entry.duplicated = counters[index];
                 ++index;
             }
+            // What is left of the statement is let go here, on the batch's thread, rather than all of
+            // it on the calling thread at the end.
+            statement = MT940PreParser::Statement();
         }
     };
     // Batches of whole statements, about equal in entries.
