@@ -611,6 +611,7 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
                context);
         return;
     }
+    result.accountHash = BankEntryRecord::textHash(result.account);
     result.openingBalance = *opening;
     result.closingBalance = *closing;
     result.entries.reserve(parts.size() - 1);
