@@ -861,7 +861,8 @@ private slots:
             return ":20:A\n:25:" + account + "\n:28C:1\n:60F:C210104" + currency + "0,00\n" +
                    ":61:2101050105C1,00NTRF\n:86:" + text + "\n:62F:C210105" + currency + "1,00\n";
         };
-        const QByteArray once = statement("ACC", "CHF", "Miete") + statement("BIC/0835-123456-71", "EUR", "Lohn") +
+        const QByteArray once = statement("ACC", "CHF", "Miete") +
+                                statement("BIC/0835-123456-71", "EUR", "Lohn") +
                                 statement("OTHER", "CHF", "Miete") + statement("ACC", "EUR", "Strom");
         MT940PreParser preParser;
         preParser.parseString(QString::fromLatin1(once + once));
@@ -869,9 +870,10 @@ private slots:
         QCOMPARE(made.size(), 8);
         QList<MT940PreParser::Statement> changed = made;
         for (qsizetype i = 0; i < changed.size(); ++i)
-            changed[i].accountHash = hashes == QLatin1String("unset")   ? 0
-                                     : hashes == QLatin1String("equal") ? 42
-                                                                        : made[i ^ (i < 2 ? 1 : 0)].accountHash;
+            changed[i].accountHash = hashes == QLatin1String("unset") ? 0
+                                     : hashes == QLatin1String("equal")
+                                         ? 42
+                                         : made[i ^ (i < 2 ? 1 : 0)].accountHash;
         OwnAccounts accounts;
         DatabaseServicesProvider::install(&accounts);
         const auto read = [](const QList<MT940PreParser::Statement>& statements) {

@@ -188,7 +188,9 @@ struct PreParserTagPlaces
         const QList<qsizetype>& list = statementTag                    ? statement
                                        : tag == QLatin1String(":62F:") ? final
                                                                        : intermediate;
-        qsizetype& cursor = statementTag ? statementAt : tag == QLatin1String(":62F:") ? finalAt : intermediateAt;
+        qsizetype& cursor = statementTag                    ? statementAt
+                            : tag == QLatin1String(":62F:") ? finalAt
+                                                            : intermediateAt;
         const bool exact = !statementTag || tag.size() == 4;
         Q_ASSERT(sensitivity == Qt::CaseInsensitive || statementTag);
         if (from < 0)

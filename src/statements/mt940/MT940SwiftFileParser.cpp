@@ -281,21 +281,23 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         for (qsizetype s = first; s < last; ++s) {
             // The entries' texts are moved into the records: the statements are not read again.
             MT940PreParser::Statement& statement = statementsToFill[s];
-            std::optional<StatementTextReferences>& accountHeld = accountReferences[size_t(accountOfStatement[s])];
+            std::optional<StatementTextReferences>& accountHeld =
+                accountReferences[size_t(accountOfStatement[s])];
             if (!accountHeld)
                 accountHeld.emplace(accounts[accountOfStatement[s]]);
             StatementTextReferences& account = *accountHeld;
-            auto currencyHeld = std::find_if(
-                currencyReferences.begin(), currencyReferences.end(),
-                [&statement](const StatementTextReferences& held) {
-                    return rawTransactionsSameText(held.text(), statement.currency);
-                });
+            auto currencyHeld =
+                std::find_if(currencyReferences.begin(), currencyReferences.end(),
+                             [&statement](const StatementTextReferences& held) {
+                                 return rawTransactionsSameText(held.text(), statement.currency);
+                             });
             if (currencyHeld == currencyReferences.end())
                 currencyHeld = currencyReferences.emplace(currencyReferences.end(), statement.currency);
             StatementTextReferences& currency = *currencyHeld;
             qsizetype index = firstOfStatement[s];
             for (MT940PreParser::Entry& item : statement.entries) {
-                BankEntryRecord& entry = *new (room + (places.isEmpty() ? index : places[index])) BankEntryRecord;
+                BankEntryRecord& entry =
+                    *new (room + (places.isEmpty() ? index : places[index])) BankEntryRecord;
                 entry.creationDate = item.dateValue;
                 entry.preserveLineBreaks = true;
                 entry.amount = item.amount;
@@ -339,7 +341,8 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         if (total == before)
             return;
         made = QArrayDataPointer<BankEntryRecord>(QTypedArrayData<BankEntryRecord>::allocate(total));
-        adviseStatementLargePages(made.data() + before, (total - before) * qsizetype(sizeof(BankEntryRecord)));
+        adviseStatementLargePages(made.data() + before,
+                                  (total - before) * qsizetype(sizeof(BankEntryRecord)));
     };
     const auto roomOrHashes = [&](int b) {
         if (b == 0)
