@@ -341,6 +341,7 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         if (total == before)
             return;
         made = QArrayDataPointer<BankEntryRecord>(QTypedArrayData<BankEntryRecord>::allocate(total));
+        Q_CHECK_PTR(made.data()); // as a list that cannot grow says so
         adviseStatementLargePages(made.data() + before,
                                   (total - before) * qsizetype(sizeof(BankEntryRecord)));
     };
