@@ -3,6 +3,8 @@
 #include "platform/FlatHashMap.h"
 
 #include <QHash>
+#include <QtEndian>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -42,15 +44,39 @@ QString bankEntryCompactDate(QDate day)
     return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day());
 }
 
-// The hash of a text's characters, four at a time (the writers' table hash, finished so that every bit of
-// the input reaches every bit of the result). The hashes only find equal entries of one reading (they are
-// never stored), so they need no random seed; Qt's qHash with its fixed seed is SipHash, which took a tenth
-// of reading a large statement file.
+// The hash of a text's characters (the writers' table hash, finished so that every bit of the input
+// reaches every bit of the result). The hashes only find equal entries of one reading (they are never
+// stored), so they need no random seed; Qt's qHash with its fixed seed is SipHash, which took a tenth of
+// reading a large statement file. Each step of the table hash waits for the multiplication before it, so
+// the characters go through two such chains at once, eight of them a step (every statement entry's text
+// is hashed; one chain of four characters a step was a tenth of reading a statement file).
 quint64 bankEntryTextHash(QStringView text)
 {
     if (text.isNull())
         return 0;
-    return FlatHash::finish(FlatHash::textHash(text.utf16(), text.size(), 0x9E3779B97F4A7C15ull));
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    const auto word = [units](qsizetype at) {
+        quint64 value;
+        std::memcpy(&value, units + at, sizeof value);
+        return qFromLittleEndian(value); // the four characters in the same order on every processor
+    };
+    quint64 first = FlatHash::mix(0x9E3779B97F4A7C15ull, quint64(size));
+    quint64 second = FlatHash::mix(0xC2B2AE3D27D4EB4Full, quint64(size));
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        first = FlatHash::mix(first, word(i));
+        second = FlatHash::mix(second, word(i + 4));
+    }
+    if (i + 4 <= size) {
+        first = FlatHash::mix(first, word(i));
+        i += 4;
+    }
+    quint64 last = 0;
+    for (int shift = 0; i < size; ++i, shift += 16)
+        last |= quint64(units[i]) << shift;
+    second = FlatHash::mix(second, last);
+    return FlatHash::finish(first ^ (second << 29 | second >> 35));
 }
 
 // The hash of the day's "yyyyMMdd" text (made on the stack where it has eight digits); 0 for an invalid

@@ -7,6 +7,38 @@
 
 #include <QString>
 
+// Copies of one text's characters (or of parts of them) made in great numbers by one thread: the
+// references they hold are taken from the shared count a run at a time, not one by one. Every change of
+// a shared count is a locked instruction that waits for the processor's pending writes; one per copy was
+// a good part of filling a large file's entries. The copies are ordinary texts: each gives its reference
+// back as any copy does, and whatever was taken in advance and not handed out is given back at the end.
+class StatementTextReferences
+{
+public:
+    StatementTextReferences() = default;
+    // Holds one reference of its own to the text's characters.
+    explicit StatementTextReferences(const QString& text);
+    StatementTextReferences(StatementTextReferences&& other) noexcept;
+    StatementTextReferences& operator=(StatementTextReferences&& other) noexcept;
+    StatementTextReferences(const StatementTextReferences&) = delete;
+    StatementTextReferences& operator=(const StatementTextReferences&) = delete;
+    ~StatementTextReferences();
+
+    // The text of `size` characters from `characters` on, which lie within the held text's allocation.
+    QString share(const char16_t* characters, qsizetype size);
+    // A copy of the held text.
+    QString copy();
+    // Whether a text's characters lie in the allocation held here.
+    bool holds(const QString& text) const;
+    const QString& text() const { return text_; }
+
+private:
+    void giveBack();
+
+    QString text_;
+    int prepaid_ = 0; // references taken in advance and not handed out yet
+};
+
 class StatementTextBlock
 {
 public:
@@ -20,9 +52,13 @@ public:
     QString take(qsizetype size);
     // A copy of the characters as a text of the block.
     QString copy(QStringView text);
+    // A copy of a text (one taken from the block or any other), as a plain copy of it would be.
+    QString again(const QString& text);
 
 private:
-    QString block_;
+    StatementTextReferences block_;
+    char16_t* begin_ = nullptr; // of the current block
+    qsizetype size_ = 0;        // of the current block, in characters
     char16_t* room_ = nullptr;
     qsizetype roomSize_ = 0;
     qsizetype used_ = 0;

@@ -467,6 +467,39 @@ private slots:
         QCOMPARE(last, texts.last() + QLatin1Char('.'));
     }
 
+    // A block takes the references of its texts a run at a time and gives back those it did not hand
+    // out: texts beyond one run, copies made again, and texts that outlive the block keep their
+    // characters (a count given back wrongly would free them under the texts).
+    void textsBeyondOneRunOfReferences()
+    {
+        QStringList taken;
+        QStringList again;
+        {
+            StatementTextBlock block(64 * 1024);
+            for (int i = 0; i < 2500; ++i) {
+                taken << block.copy(QString::number(i));
+                if (i % 100 == 0)
+                    again << block.again(taken.last());
+            }
+            again << block.again(QStringLiteral("not of the block"));
+        }
+        QStringList expected;
+        for (int i = 0; i < 2500; ++i)
+            expected << QString::number(i);
+        QCOMPARE(taken, expected);
+        QCOMPARE(again.size(), 26);
+        for (qsizetype i = 0; i < 25; ++i)
+            QCOMPARE(again[i], QString::number(i * 100));
+        QCOMPARE(again.last(), QStringLiteral("not of the block"));
+        // The texts let go in any order; the last ones left are still whole and change on their own.
+        taken.erase(taken.begin(), taken.begin() + 2400);
+        again.clear();
+        taken[0].append(QLatin1Char('!'));
+        QCOMPARE(taken[0], QStringLiteral("2400!"));
+        QCOMPARE(taken[1], QStringLiteral("2401"));
+        QCOMPARE(taken.last(), QStringLiteral("2499"));
+    }
+
     void accounts_data()
     {
         QTest::addColumn<QString>("text");

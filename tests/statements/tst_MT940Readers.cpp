@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
+#include "statements/mt940/MT940PreParser.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserCS.h"
 #include "statements/mt940/MT940SwiftFileParserZKB.h"
@@ -840,6 +841,96 @@ private slots:
                         times.insert(date.time());
             QCOMPARE(times.size(), 1);
         }
+    }
+
+    // The generic reader groups statements by the hashes of their account texts that the pre-parser
+    // made, and checks the texts while it hashes the entries: statements whose hashes are unset or all
+    // equal (as texts of equal hashes would be) read as with the pre-parser's, each entry with its own
+    // account, own accounts with their IBAN.
+    void statementsReadWhateverTheirAccountHashes_data()
+    {
+        QTest::addColumn<QString>("hashes");
+        QTest::newRow("unset") << QStringLiteral("unset");
+        QTest::newRow("all equal") << QStringLiteral("equal");
+        QTest::newRow("the first two swapped") << QStringLiteral("swapped");
+    }
+    void statementsReadWhateverTheirAccountHashes()
+    {
+        QFETCH(QString, hashes);
+        const auto statement = [](const QByteArray& account, const QByteArray& currency, const char* text) {
+            return ":20:A\n:25:" + account + "\n:28C:1\n:60F:C210104" + currency + "0,00\n" +
+                   ":61:2101050105C1,00NTRF\n:86:" + text + "\n:62F:C210105" + currency + "1,00\n";
+        };
+        const QByteArray once = statement("ACC", "CHF", "Miete") +
+                                statement("BIC/0835-123456-71", "EUR", "Lohn") +
+                                statement("OTHER", "CHF", "Miete") + statement("ACC", "EUR", "Strom");
+        MT940PreParser preParser;
+        preParser.parseString(QString::fromLatin1(once + once));
+        const QList<MT940PreParser::Statement> made = preParser.files();
+        QCOMPARE(made.size(), 8);
+        QList<MT940PreParser::Statement> changed = made;
+        for (qsizetype i = 0; i < changed.size(); ++i)
+            changed[i].accountHash = hashes == QLatin1String("unset") ? 0
+                                     : hashes == QLatin1String("equal")
+                                         ? 42
+                                         : made[i ^ (i < 2 ? 1 : 0)].accountHash;
+        OwnAccounts accounts;
+        DatabaseServicesProvider::install(&accounts);
+        const auto read = [](const QList<MT940PreParser::Statement>& statements) {
+            MT940SwiftFileParser reader{QString(), QString()};
+            reader.setReportsToErrorLog(false);
+            reader.setThreadCount(2);
+            reader.parseRawTransactions(statements);
+            QStringList described;
+            for (const BankEntryRecord& entry : reader.bankEntries())
+                described << readersDescribedEntry(entry);
+            return described;
+        };
+        const QStringList expected = read(made);
+        const QStringList got = read(changed);
+        DatabaseServicesProvider::install(nullptr);
+        QCOMPARE(got, expected);
+        const QString joined = expected.join(QLatin1Char('\n'));
+        QVERIFY(joined.contains(QLatin1String("CH5604835012345678009")));
+        QVERIFY(joined.contains(QLatin1String("OTHER")) && joined.contains(QLatin1String("ACC")));
+    }
+
+    // A reader given a second text keeps the entries of the first in front, as they were, and adds
+    // those of the second after them (marked only when they repeat among themselves).
+    void aSecondTextIsAddedAfterTheFirst_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::newRow("other entries") << QByteArray(":20:B\n:25:OTHER\n:28C:1\n:60F:C210104EUR5,00\n"
+                                                     ":61:2101060106D2,50NTRF\n:86:Strom\n"
+                                                     ":62F:C210106EUR2,50\n");
+        QTest::newRow("the first text again") << QByteArray();
+    }
+    void aSecondTextIsAddedAfterTheFirst()
+    {
+        QFETCH(QByteArray, second);
+        const QString first = QStringLiteral(":20:A\n:25:ACC\n:28C:1\n:60F:C210104CHF0,00\n"
+                                             ":61:2101050105C1,00NTRF\n:86:Miete\n"
+                                             ":61:2101050105C2,00NTRF\n:86:Lohn\n:62F:C210105CHF3,00\n");
+        const QString then = second.isNull() ? first : QString::fromLatin1(second);
+        const auto described = [](const BankEntryRecords& entries) {
+            QStringList list;
+            for (const BankEntryRecord& entry : entries)
+                list << readersDescribedEntry(entry);
+            return list;
+        };
+        const auto alone = [&described](const QString& text) {
+            MT940SwiftFileParser reader{QString(), QString()};
+            reader.setReportsToErrorLog(false);
+            reader.parseText(text);
+            return described(reader.bankEntries());
+        };
+        MT940SwiftFileParser reader{QString(), QString()};
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parseText(first));
+        const BankEntryRecords before = reader.bankEntries(); // shared with the reader while it reads on
+        QVERIFY(reader.parseText(then));
+        QCOMPARE(described(before), alone(first));
+        QCOMPARE(described(reader.bankEntries()), alone(first) + alone(then));
     }
 
     // --- Files read from their bytes

@@ -172,6 +172,12 @@ struct PreParserTagPlaces
     QList<qsizetype> statement; // ":20:"
     QList<qsizetype> final;     // ":62F:"
     QList<qsizetype> intermediate;
+    // Where the last search of each list stopped: the statements are cut from the start of the text
+    // on, so each search mostly starts at or after the one before, and walking on from there costs less
+    // than a binary search of the whole list for every statement.
+    mutable qsizetype statementAt = 0;
+    mutable qsizetype finalAt = 0;
+    mutable qsizetype intermediateAt = 0;
 
     // The same answer as preParserFind over the whole text.
     template <typename Char>
@@ -182,11 +188,22 @@ struct PreParserTagPlaces
         const QList<qsizetype>& list = statementTag                    ? statement
                                        : tag == QLatin1String(":62F:") ? final
                                                                        : intermediate;
+        qsizetype& cursor = statementTag                    ? statementAt
+                            : tag == QLatin1String(":62F:") ? finalAt
+                                                            : intermediateAt;
         const bool exact = !statementTag || tag.size() == 4;
         Q_ASSERT(sensitivity == Qt::CaseInsensitive || statementTag);
         if (from < 0)
             return -1;
-        for (auto at = std::lower_bound(list.begin(), list.end(), from); at != list.end(); ++at) {
+        // The first place at or after `from`: walked to from the last search's when that lies before it,
+        // else found by a binary search.
+        auto at = list.begin() + cursor;
+        if (at != list.begin() && at[-1] >= from)
+            at = std::lower_bound(list.begin(), at, from);
+        while (at != list.end() && *at < from)
+            ++at;
+        cursor = at - list.begin();
+        for (; at != list.end(); ++at) {
             if ((exact && sensitivity == Qt::CaseInsensitive) ||
                 (size - *at >= tag.size() && preParserTagFollows(text + *at, tag, sensitivity)))
                 return *at;
@@ -194,6 +211,39 @@ struct PreParserTagPlaces
         return -1;
     }
 };
+
+// The first place from `at` on that may start one of the three tags that cut a text into statements
+// (":20:", ":62F:", ":62M:"), or `end`. Sixteen bytes are tried at once for a colon followed by "2" or
+// "6" and then by "0" or "2" (digits match only themselves, also without case): most colons of a file
+// start other tags (an entry's ":61:" and ":86:") or stand in texts, and turning each down one by one
+// was most of finding the statements. Near the end every colon is a candidate; the caller checks each.
+const char* preParserNextCutCandidate(const char* at, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i two = _mm_set1_epi8('2');
+    const __m128i six = _mm_set1_epi8('6');
+    const __m128i zero = _mm_set1_epi8('0');
+    for (; end - at >= 18; at += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+        const __m128i candidates = _mm_and_si128(
+            _mm_cmpeq_epi8(first, colon),
+            _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(second, two), _mm_cmpeq_epi8(second, six)),
+                          _mm_or_si128(_mm_cmpeq_epi8(third, zero), _mm_cmpeq_epi8(third, two))));
+        const int mask = _mm_movemask_epi8(candidates);
+        if (mask != 0)
+            return at + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    return preParserNextColon(at, end);
+}
+
+const char16_t* preParserNextCutCandidate(const char16_t* at, const char16_t* end)
+{
+    return preParserNextColon(at, end);
+}
 
 // All places of the three tags, the text cut into `parts` parts that are searched on several threads;
 // a tag is found in the part where it starts.
@@ -206,8 +256,8 @@ template <typename Char> PreParserTagPlaces preParserTagPlaces(const Char* begin
         // Far enough for a tag that starts before the part's end.
         const Char* const end = begin + std::min(size, to + 4);
         PreParserTagPlaces& places = found[part];
-        for (const Char* at = preParserNextColon(begin + from, end); at < begin + to;
-             at = preParserNextColon(at + 1, end)) {
+        for (const Char* at = preParserNextCutCandidate(begin + from, end); at < begin + to;
+             at = preParserNextCutCandidate(at + 1, end)) {
             const qsizetype left = end - at;
             // The three tags go on with a digit, which matches only itself.
             if (left >= 2 && at[1] != '2' && at[1] != '6')
@@ -611,6 +661,7 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
                context);
         return;
     }
+    result.accountHash = BankEntryRecord::textHash(result.account);
     result.openingBalance = *opening;
     result.closingBalance = *closing;
     result.entries.reserve(parts.size() - 1);
@@ -976,7 +1027,7 @@ QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* blo
     // A short text of one line reads the same reflowed: both share its characters (the block's room is
     // left to the next text).
     if (sameAs && QStringView(out, written) == *sameAs)
-        return *sameAs;
+        return block ? block->again(*sameAs) : *sameAs;
     if (block)
         return block->take(written);
     result.truncate(written);

@@ -33,6 +33,9 @@ public:
     struct Statement
     {
         QString account;
+        // BankEntryRecord::textHash of `account`, made while the text is at hand; readers of statements
+        // made otherwise must not rely on it.
+        quint64 accountHash = 0;
         Decimal openingBalance;
         QString currency;
         QList<Entry> entries; // by booking date, then value date

@@ -6,11 +6,15 @@
 #include "platform/FileReading.h"
 #include "statements/StatementBatches.h"
 #include "statements/StatementMemory.h"
+#include "statements/StatementTextBlock.h"
 #include "statements/mt940/MT940Utilities.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -62,10 +66,10 @@ bool swiftFileBytesAreMT940(QByteArrayView bytes, TextEncoding::Encoding encodin
     return isMT940String(text);
 }
 
-// A copy of a text with characters of its own (absent stays absent).
-QString rawTransactionsUnshared(const QString& text)
+// Whether two texts are the same, absent ones only the same as absent ones.
+bool rawTransactionsSameText(const QString& a, const QString& b)
 {
-    return text.isNull() ? QString() : QString(text.constData(), text.size());
+    return a.isNull() == b.isNull() && a == b;
 }
 
 } // namespace
@@ -185,24 +189,37 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         total += statement.entries.size();
     }
     firstOfStatement.append(total);
-    // The own accounts are asked for on this thread, once per account text.
-    // The hash of each account is made there too, once per account.
+    // The own accounts are asked for on this thread, once per account text; each statement keeps the
+    // number of its account. The hash of each account is made there too, once per account. Statements
+    // are grouped by the hashes of their account texts that the pre-parser made, without reading the
+    // texts here: each statement's text lay apart in memory, and reading them one after the other was
+    // a good part of this step that no other thread shares. The batches that hash the entries check that
+    // each statement's text is its group's; should one not be (equal hashes of different texts, or
+    // statements made elsewhere), the accounts are found again by their texts and the entries hashed
+    // again.
+    QList<QString> accountTexts;
     QList<QString> accounts;
-    accounts.reserve(statements.size());
     QList<quint64> accountHashes;
-    accountHashes.reserve(statements.size());
-    QHash<QString, std::pair<QString, quint64>> accountOfText;
-    for (const MT940PreParser::Statement& statement : statements) {
-        auto found = accountOfText.constFind(statement.account);
-        if (found == accountOfText.constEnd()) {
-            const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
-                statement.account, QString());
-            const QString account = iban.isEmpty() ? statement.account : iban;
-            found = accountOfText.insert(statement.account, {account, BankEntryRecord::textHash(account)});
+    QList<qsizetype> accountOfStatement(statements.size());
+    const auto addAccount = [&](const QString& text) {
+        const QString iban =
+            DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(text, QString());
+        const QString account = iban.isEmpty() ? text : iban;
+        accountTexts.append(text);
+        accounts.append(account);
+        accountHashes.append(BankEntryRecord::textHash(account));
+        return accountTexts.size() - 1;
+    };
+    {
+        std::unordered_map<quint64, qsizetype> accountOfTextHash;
+        for (qsizetype s = 0; s < statements.size(); ++s) {
+            const auto [found, added] = accountOfTextHash.try_emplace(statements[s].accountHash, 0);
+            if (added)
+                found->second = addAccount(statements[s].account);
+            accountOfStatement[s] = found->second;
         }
-        accounts.append(found->first);
-        accountHashes.append(found->second);
     }
+    std::atomic<bool> otherAccountText{false};
     // Each entry is hashed once, from its values, before its record is made: with the keys of all
     // entries known, each record is made where marking repeated entries puts it.
     QList<quint64> keys;
@@ -226,7 +243,9 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
             } else if (statement.currency != statements[s - 1].currency) {
                 shared.currency = BankEntryRecord::textHash(statement.currency);
             }
-            shared.account = accountHashes[s];
+            if (statement.account != accountTexts[accountOfStatement[s]])
+                otherAccountText.store(true, std::memory_order_relaxed);
+            shared.account = accountHashes[accountOfStatement[s]];
             std::optional<Decimal> balance = statement.openingBalance;
             qsizetype place = firstOfStatement[s];
             for (const MT940PreParser::Entry& item : statement.entries) {
@@ -242,22 +261,43 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
     // new ones repeat among themselves, and are then marked again with the new ones.
     QList<qsizetype> places;
     QList<std::optional<qint64>> counters;
-    // Records are filled where they stay, each by the batch of its statement; a fresh reader's entries
-    // go straight to where marking repeated entries puts them. The texts that many entries share (file,
-    // bank, account, currency) are copied for each batch: threads counting references to one text
-    // would wait on each other.
+    // Records are made where they stay, each by the batch of its statement, in a new list's storage
+    // beyond the entries read before; a fresh reader's entries go straight to where marking repeated
+    // entries puts them. Each record is made once, with its values, by the thread that fills it: making
+    // them all empty on one thread first wrote every record twice, the first time on a path no other
+    // thread shared. The storage becomes the list once every place holds a record. The texts that many
+    // entries share (file, bank, account, currency) are shared with references taken a run at a time
+    // (StatementTextReferences): a reference taken per copy made the locked count of each text a good
+    // part of the filling.
     BankEntryRecord* room = nullptr;
     MT940PreParser::Statement* const statementsToFill = statementList.data();
     const auto fillStatements = [&](qsizetype first, qsizetype last) {
-        const QString batchName = rawTransactionsUnshared(name);
-        const QString batchBank = rawTransactionsUnshared(bank);
+        StatementTextReferences batchName(name);
+        StatementTextReferences batchBank(bank);
+        // One holder per account and per currency text, made when first needed: a file holds few of
+        // either, but their statements take turns.
+        std::vector<std::optional<StatementTextReferences>> accountReferences(size_t(accounts.size()));
+        std::vector<StatementTextReferences> currencyReferences;
         for (qsizetype s = first; s < last; ++s) {
             // The entries' texts are moved into the records: the statements are not read again.
             MT940PreParser::Statement& statement = statementsToFill[s];
-            const QString account = rawTransactionsUnshared(accounts[s]);
+            std::optional<StatementTextReferences>& accountHeld =
+                accountReferences[size_t(accountOfStatement[s])];
+            if (!accountHeld)
+                accountHeld.emplace(accounts[accountOfStatement[s]]);
+            StatementTextReferences& account = *accountHeld;
+            auto currencyHeld =
+                std::find_if(currencyReferences.begin(), currencyReferences.end(),
+                             [&statement](const StatementTextReferences& held) {
+                                 return rawTransactionsSameText(held.text(), statement.currency);
+                             });
+            if (currencyHeld == currencyReferences.end())
+                currencyHeld = currencyReferences.emplace(currencyReferences.end(), statement.currency);
+            StatementTextReferences& currency = *currencyHeld;
             qsizetype index = firstOfStatement[s];
             for (MT940PreParser::Entry& item : statement.entries) {
-                BankEntryRecord& entry = room[places.isEmpty() ? index : places[index]];
+                BankEntryRecord& entry =
+                    *new (room + (places.isEmpty() ? index : places[index])) BankEntryRecord;
                 entry.creationDate = item.dateValue;
                 entry.preserveLineBreaks = true;
                 entry.amount = item.amount;
@@ -267,15 +307,22 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
                 entry.text = std::move(item.text);
                 entry.detailedText = std::move(item.detailedText);
                 entry.balance = runningBalance[index - before];
-                entry.currency = statement.currency;
-                entry.account = account;
-                entry.fileName = batchName;
-                entry.bank = batchBank;
+                entry.currency = currency.copy();
+                entry.account = account.copy();
+                entry.fileName = batchName.copy();
+                entry.bank = batchBank.copy();
                 if (!counters.isEmpty())
                     entry.duplicated = counters[index];
                 ++index;
             }
         }
+    };
+    // What is left of the statements is let go on the batches' threads rather than all of it on the
+    // calling thread at the end; after the filling, whose writes would otherwise wait at each count
+    // changed here.
+    const auto releaseStatements = [&](qsizetype first, qsizetype last) {
+        for (qsizetype s = first; s < last; ++s)
+            statementsToFill[s] = MT940PreParser::Statement();
     };
     // Batches of whole statements, about equal in entries.
     const int batchCount = statementBatchCount(total - before, rawTransactionsBatchEntries, threadCount_);
@@ -289,11 +336,14 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         runStatementBatches(int(firsts.size() - 1), [&](int b) { work(firsts[b], firsts[b + 1]); });
     };
     // The list's room is made while the entries are hashed.
+    QArrayDataPointer<BankEntryRecord> made;
     const auto makeRoom = [&] {
-        bankEntries_.reserve(total);
-        prepareStatementPages(bankEntries_.constData() + before,
-                              (total - before) * qsizetype(sizeof(BankEntryRecord)));
-        bankEntries_.resize(total);
+        if (total == before)
+            return;
+        made = QArrayDataPointer<BankEntryRecord>(QTypedArrayData<BankEntryRecord>::allocate(total));
+        Q_CHECK_PTR(made.data()); // as a list that cannot grow says so
+        adviseStatementLargePages(made.data() + before,
+                                  (total - before) * qsizetype(sizeof(BankEntryRecord)));
     };
     const auto roomOrHashes = [&](int b) {
         if (b == 0)
@@ -308,7 +358,16 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
     } else {
         runStatementBatches(int(firsts.size()), roomOrHashes);
     }
-    room = bankEntries_.data();
+    if (otherAccountText.load()) {
+        // Found by the texts, as the hashes could not tell them apart: the few accounts already asked
+        // for are searched first.
+        for (qsizetype s = 0; s < statements.size(); ++s) {
+            qsizetype number = accountTexts.indexOf(statements[s].account);
+            accountOfStatement[s] = number < 0 ? addAccount(statements[s].account) : number;
+        }
+        hashStatements(0, statements.size());
+    }
+    room = made.data();
     for (qsizetype s = 0; s < statements.size(); ++s)
         if (!(balances[s] == statements[s].closingBalance))
             noteWrongBalance(statements[s].account, QStringLiteral("at line %1").arg(statements[s].line),
@@ -320,7 +379,16 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         counters.resize(total);
         places = bankEntryDuplicatePlaces(keys, counters);
     }
-    inBatches(fillStatements);
+    if (total > before) {
+        // The entries read before go first, moved into the new storage.
+        for (qsizetype i = 0; i < before; ++i)
+            new (room + i) BankEntryRecord(std::move(bankEntries_[i]));
+        inBatches(fillStatements);
+        // Every place now holds a record.
+        made.size = total;
+        bankEntries_ = BankEntryRecords(std::move(made));
+    }
+    inBatches(releaseStatements);
     if (before == 0)
         return true;
     // Entries read before are marked again only when the new ones repeat among themselves.
