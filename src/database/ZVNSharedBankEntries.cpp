@@ -766,12 +766,21 @@ bool ZVNSharedBankEntries::save(QString* error)
     if (!mergeSavedFile(&reason))
         return fail(reason);
     fileEveryIndex();
-    auto self = std::shared_ptr<const ZVNSharedBankEntries>(this, [](const ZVNSharedBankEntries*) {});
-    if (!KeyedArchiver::archiveRootObjectToFile(
-            ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)), path_, &reason))
+    const auto writeFailed = [&fail](const QString& why) {
         return fail(
-            QStringLiteral("Could not write the shared bank entries do disk, the error is:\n%1").arg(reason));
-    rememberSyncedFile(SharedFileGuard::stampOf(path_));
+            QStringLiteral("Could not write the shared bank entries do disk, the error is:\n%1").arg(why));
+    };
+    auto self = std::shared_ptr<const ZVNSharedBankEntries>(this, [](const ZVNSharedBankEntries*) {});
+    const auto writing = KeyedArchiver::archiveRootObjectToFileFinishingElsewhere(
+        ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)), path_, nullptr, &reason);
+    if (!writing)
+        return writeFailed(reason);
+    // What the file holds is noted while its last bytes are written and flushed on the writing thread (the
+    // store is not changed meanwhile: this thread waits here); it counts once the file is in place.
+    auto synced = syncedFileNow();
+    if (!writing->wait(&reason))
+        return writeFailed(reason);
+    rememberSyncedFile(SharedFileGuard::stampOf(path_), std::move(synced));
     return true;
 }
 
