@@ -406,13 +406,14 @@ private slots:
     {
         QTest::addColumn<QStringList>("classes");
         QTest::addColumn<bool>("fresh");
-        const QStringList alternating = {"NSSet", "NSMutableSet", "NSSet", "NSArray", "NSArray", "NSMutableSet"};
+        const QStringList alternating = {"NSSet",   "NSMutableSet", "NSSet",
+                                         "NSArray", "NSArray",      "NSMutableSet"};
         QTest::newRow("one class") << QStringList{"NSMutableSet", "NSMutableSet", "NSMutableSet"} << false;
         QTest::newRow("classes alternating") << alternating << false;
         QTest::newRow("classes alternating, each name a new text") << alternating << true;
         // Names of one length, each freed after its collection: another may come where it lay.
-        QTest::newRow("names of one length, freed") << QStringList{"ClassA", "ClassB", "ClassA", "ClassC"}
-                                                   << true;
+        QTest::newRow("names of one length, freed")
+            << QStringList{"ClassA", "ClassB", "ClassA", "ClassC"} << true;
     }
     void handBuiltCollectionsKeepTheirClasses()
     {
