@@ -116,6 +116,12 @@ void BM_SaveStore(benchmark::State& state)
     state.counters["file_MB"] = double(QFile(store->path()).size()) / 1048576.0;
     state.counters["entries"] = double(store->count());
     // A digest of the bytes, so that builds can be compared: the same entries must give the same file.
+    // ZV_BENCH_SAVED_COPY names a file to keep the bytes in, for comparing them whole (cmp).
+    if (const QString copy = qEnvironmentVariable("ZV_BENCH_SAVED_COPY"); !copy.isEmpty()) {
+        QFile::remove(copy);
+        if (!QFile::copy(store->path(), copy))
+            state.SkipWithError("the saved file could not be copied");
+    }
     QFile file(store->path());
     if (file.open(QIODevice::ReadOnly)) {
         uint32_t digest = 2166136261u;

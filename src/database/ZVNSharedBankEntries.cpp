@@ -321,10 +321,61 @@ struct SharedBankEntriesArchivePlan
     };
     // The arrays are large and filled once: on huge pages, they cost a few page faults instead of thousands.
     template <typename T> using Array = std::vector<T, LargePageAllocator<T>>;
+
+    // The joined UID of each entry by its address, asked for every member of the index's sets (some fifteen
+    // per entry, in no order the table's memory follows). Each look-up is a wait for memory: the slots of
+    // members a few places ahead are asked for early, so that the waits overlap instead of adding up.
+    class UidsByEntry
+    {
+    public:
+        void fill(const Array<ZVNBankEntry*>& entries, const Array<uint64_t>& uids)
+        {
+            size_t capacity = 16;
+            while (capacity < entries.size() * 2)
+                capacity *= 2;
+            slots_.assign(capacity, Slot{});
+            mask_ = capacity - 1;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                size_t at = slotOf(entries[i]);
+                while (slots_[at].entry && slots_[at].entry != entries[i])
+                    at = (at + 1) & mask_;
+                slots_[at] = {entries[i], uids[i]};
+            }
+        }
+        void prefetch(const ZVNBankEntry* entry) const { __builtin_prefetch(&slots_[slotOf(entry)]); }
+        // 0 for an entry that was not written (every indexed entry is).
+        uint64_t uidOf(const ZVNBankEntry* entry) const
+        {
+            for (size_t at = slotOf(entry);; at = (at + 1) & mask_) {
+                if (slots_[at].entry == entry)
+                    return slots_[at].uid;
+                if (!slots_[at].entry)
+                    return 0;
+            }
+        }
+
+    private:
+        struct Slot
+        {
+            const ZVNBankEntry* entry = nullptr;
+            uint64_t uid = 0;
+        };
+        size_t slotOf(const ZVNBankEntry* entry) const
+        {
+            // Addresses of heap blocks differ in their middle bits: mixed, they spread over the table.
+            uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(entry));
+            x = (x ^ (x >> 31)) * 0x9E3779B97F4A7C15ull;
+            return size_t(x ^ (x >> 29)) & mask_;
+        }
+        Array<Slot> slots_;
+        size_t mask_ = 0;
+    };
+
     Array<ZVNBankEntry*> entries;
     FlatHashMap<const void*, uint32_t> positions;
     Array<Group> groups;
     Array<uint64_t> entryUids, keyUids, setUids;
+    UidsByEntry uidsByEntry;
 
     void add(ZVNBankEntry* entry)
     {
@@ -336,12 +387,6 @@ struct SharedBankEntriesArchivePlan
         return group.attribute < SBEAttributeCount && !group.members->empty()
                    ? sharedBankEntriesArchiveKey(*group.members->front(), group.attribute, *group.key)
                    : ArchiveValue(*group.key);
-    }
-    uint64_t uidOf(const ZVNBankEntry* entry) const
-    {
-        const uint32_t* position = positions.find(entry);
-        Q_ASSERT(position);
-        return entryUids[*position];
     }
     static size_t partsFor(size_t count, size_t perPart)
     {
@@ -456,13 +501,34 @@ struct SharedBankEntriesArchivePlan
             }
         }
         firstGroups.push_back(groups.size());
+        uidsByEntry.fill(entries, entryUids);
         const QString setClass = QStringLiteral("NSMutableSet");
         const auto encodeSets = [&](KeyedArchiver& to, size_t first, size_t end) {
+            // Most sets hold one entry (amounts, balances, identifiers): what the sets a few places ahead
+            // need (their member lists, then their first members' slots) is asked for while this one is
+            // written. Within a large set, the slots of members further on.
+            constexpr size_t kAhead = 8;
+            const auto membersOf = [&](size_t g) -> const std::vector<ZVNBankEntry*>& {
+                return *groups[g].members;
+            };
             std::vector<uint64_t> members;
             for (size_t g = first; g < end; ++g) {
-                members.clear();
-                for (const ZVNBankEntry* entry : *groups[g].members)
-                    members.push_back(uidOf(entry));
+                if (g + 3 * kAhead < end)
+                    __builtin_prefetch(groups[g + 3 * kAhead].members);
+                if (g + 2 * kAhead < end)
+                    __builtin_prefetch(membersOf(g + 2 * kAhead).data());
+                if (g + kAhead < end && !membersOf(g + kAhead).empty())
+                    uidsByEntry.prefetch(membersOf(g + kAhead).front());
+                const std::vector<ZVNBankEntry*>& of = membersOf(g);
+                members.resize(of.size());
+                for (size_t i = 1; i < kAhead && i < of.size(); ++i)
+                    uidsByEntry.prefetch(of[i]);
+                for (size_t i = 0; i < of.size(); ++i) {
+                    if (i + kAhead < of.size())
+                        uidsByEntry.prefetch(of[i + kAhead]);
+                    members[i] = uidsByEntry.uidOf(of[i]);
+                    Q_ASSERT(members[i] != 0);
+                }
                 setUids[g] = to.encodedCollection(setClass, members);
             }
         };
@@ -700,12 +766,21 @@ bool ZVNSharedBankEntries::save(QString* error)
     if (!mergeSavedFile(&reason))
         return fail(reason);
     fileEveryIndex();
-    auto self = std::shared_ptr<const ZVNSharedBankEntries>(this, [](const ZVNSharedBankEntries*) {});
-    if (!KeyedArchiver::archiveRootObjectToFile(
-            ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)), path_, &reason))
+    const auto writeFailed = [&fail](const QString& why) {
         return fail(
-            QStringLiteral("Could not write the shared bank entries do disk, the error is:\n%1").arg(reason));
-    rememberSyncedFile(SharedFileGuard::stampOf(path_));
+            QStringLiteral("Could not write the shared bank entries do disk, the error is:\n%1").arg(why));
+    };
+    auto self = std::shared_ptr<const ZVNSharedBankEntries>(this, [](const ZVNSharedBankEntries*) {});
+    const auto writing = KeyedArchiver::archiveRootObjectToFileFinishingElsewhere(
+        ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)), path_, nullptr, &reason);
+    if (!writing)
+        return writeFailed(reason);
+    // What the file holds is noted while its last bytes are written and flushed on the writing thread (the
+    // store is not changed meanwhile: this thread waits here); it counts once the file is in place.
+    auto synced = syncedFileNow();
+    if (!writing->wait(&reason))
+        return writeFailed(reason);
+    rememberSyncedFile(SharedFileGuard::stampOf(path_), std::move(synced));
     return true;
 }
 

@@ -310,7 +310,9 @@ private:
     // The file shared with other processes (ZVNSharedBankEntriesFile.cpp). What it held when this store
     // last read or wrote it tells another process's changes from this store's own.
     struct SyncedFile;
-    void rememberSyncedFile(const SharedFileGuard::Stamp& stamp);
+    std::shared_ptr<SyncedFile> syncedFileNow() const; // without its stamp
+    // `noted`: what syncedFileNow() gave while the file was written; taken now without it.
+    void rememberSyncedFile(const SharedFileGuard::Stamp& stamp, std::shared_ptr<SyncedFile> noted = nullptr);
     // With the guard held: takes in what another process saved since; false (the reason in `error`) when
     // the file became unreadable and cannot be moved aside.
     bool mergeSavedFile(QString* error);

@@ -25,10 +25,17 @@ struct ZVNSharedBankEntries::SyncedFile
     QString highestEntryID;
 };
 
-void ZVNSharedBankEntries::rememberSyncedFile(const SharedFileGuard::Stamp& stamp)
+void ZVNSharedBankEntries::rememberSyncedFile(const SharedFileGuard::Stamp& stamp,
+                                              std::shared_ptr<SyncedFile> noted)
+{
+    auto synced = noted ? std::move(noted) : syncedFileNow();
+    synced->stamp = stamp;
+    synced_ = std::move(synced);
+}
+
+std::shared_ptr<ZVNSharedBankEntries::SyncedFile> ZVNSharedBankEntries::syncedFileNow() const
 {
     auto synced = std::make_shared<SyncedFile>();
-    synced->stamp = stamp;
     synced->entries.reserve(entries_.size());
     for (const ZVNBankEntryPtr& entry : entries_)
         synced->entries.emplace_back(entry, entry->flag());
@@ -36,7 +43,7 @@ void ZVNSharedBankEntries::rememberSyncedFile(const SharedFileGuard::Stamp& stam
     synced->currentMyAccount = currentMyAccount_;
     synced->displayed = displayed_;
     synced->highestEntryID = highestEntryID_;
-    synced_ = std::move(synced);
+    return synced;
 }
 
 QString ZVNSharedBankEntries::moveUnreadableFileAside(const QString& path)

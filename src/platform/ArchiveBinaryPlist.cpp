@@ -1076,17 +1076,16 @@ void ArchiveBinaryPlistWriter::Impl::handOver(const std::function<void(QByteArra
         part.bytes = QByteArray();
     }
     if (all && used > handedOwn) {
-        if (handedOwn == 0) {
-            // Nothing is compared with the own bytes any more: when they go out whole, they go without a
-            // copy (a binder's file is megabytes).
-            QByteArray whole = std::move(out);
-            whole.resize(qsizetype(used));
-            base = nullptr;
-            capacity = 0;
-            take(std::move(whole));
-        } else {
-            take(QByteArray(base + handedOwn, qsizetype(used - handedOwn)));
-        }
+        // Nothing is compared with the own bytes any more: the rest goes out in the buffer itself, without a
+        // copy (a binder's file is megabytes; after joined parts, the offset table alone is). The bytes
+        // handed before are dropped from its front, which moves no byte.
+        QByteArray rest = std::move(out);
+        rest.resize(qsizetype(used));
+        if (handedOwn > 0)
+            rest.remove(0, qsizetype(handedOwn));
+        base = nullptr;
+        capacity = 0;
+        take(std::move(rest));
         handedOwn = used;
     }
 }

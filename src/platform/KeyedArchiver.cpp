@@ -241,6 +241,11 @@ struct KeyedArchiver::Tables
     // Records gathered on other threads name their keys by each thread's own texts: room for the keys of
     // several threads, so that they do not keep pushing each other out.
     KeyCacheSlot keyCache[512];
+    // Collections built by hand come by the hundred thousand, nearly all of one class: its name (held, so
+    // that its text cannot be freed and another take its place) and UID, and room for their references.
+    QString lastCollectionClass;
+    uint64_t lastCollectionClassUid = 0;
+    std::vector<uint32_t> collectionRefs;
 
     Tables() { std::fill(std::begin(keys), std::end(keys), kNoKey); }
 };
@@ -891,14 +896,22 @@ uint64_t KeyedArchiver::encodedCollection(const QString& className, std::span<co
         fail(QStringLiteral("A graph encoded by references cannot be copied for another thread."));
         return 0;
     }
+    Tables& t = *tables_;
     const uint64_t uid = newObject();
-    std::vector<uint32_t> refs;
-    refs.reserve(members.size());
-    for (const uint64_t member : members)
-        refs.push_back(writer_->uid(member));
+    std::vector<uint32_t>& refs = t.collectionRefs;
+    refs.resize(members.size());
+    for (size_t i = 0; i < members.size(); ++i)
+        refs[i] = writer_->uid(members[i]);
+    // Written in the order foundationObject writes: the members' references, then the class.
     const Entry objects{key(Objects), writer_->array(refs)};
-    const uint32_t written = foundationObject(-1, className, {objects});
-    setObject(uid, written);
+    const uint32_t classKey = key(Class);
+    if (t.lastCollectionClassUid == 0 || className.constData() != t.lastCollectionClass.constData() ||
+        className.size() != t.lastCollectionClass.size()) {
+        t.lastCollectionClassUid = classReference(className, nullptr);
+        t.lastCollectionClass = className;
+    }
+    const Entry entries[] = {{classKey, writer_->uid(t.lastCollectionClassUid)}, objects};
+    setObject(uid, writer_->dictionary(entries));
     return uid;
 }
 

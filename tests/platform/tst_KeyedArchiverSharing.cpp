@@ -137,6 +137,31 @@ Written archivedFields(std::vector<Fields::Field> fields)
 
 using Form = Fields::KeyForm;
 
+// Collections built by hand, one of each class named, each of one text, stored under "c0", "c1", ...
+// `fresh`: each name a text of its own, dropped once the collection is encoded (as a caller's temporary).
+class Collections : public ArchiveObject
+{
+public:
+    QString archiveClassName() const override { return QStringLiteral("Collections"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        for (qsizetype i = 0; i < classes.size(); ++i) {
+            const uint64_t member = coder.encodedReference(ArchiveValue(QStringLiteral("m%1").arg(i)));
+            uint64_t uid = 0;
+            if (fresh) {
+                const QString name = QString::fromLatin1(classes[i].toLatin1());
+                uid = coder.encodedCollection(name, std::span(&member, 1));
+            } else {
+                uid = coder.encodedCollection(classes[i], std::span(&member, 1));
+            }
+            coder.encodeReferenceForKey(uid, QStringLiteral("c%1").arg(i));
+        }
+    }
+    bool initWithCoder(KeyedUnarchiver&) override { return true; }
+    QStringList classes;
+    bool fresh = false;
+};
+
 } // namespace
 
 class TestKeyedArchiverSharing : public QObject
@@ -373,6 +398,51 @@ private slots:
         QFETCH(bool, shared);
         const Written w = archivedFields({{"a", Form::Utf16, a}, {"b", Form::Utf16, b}});
         QCOMPARE(w.uid("a") == w.uid("b"), shared);
+    }
+
+    // Each collection built by hand is of the class it was given, whichever came before it and however its
+    // name was held; one class is one class object.
+    void handBuiltCollectionsKeepTheirClasses_data()
+    {
+        QTest::addColumn<QStringList>("classes");
+        QTest::addColumn<bool>("fresh");
+        const QStringList alternating = {"NSSet",   "NSMutableSet", "NSSet",
+                                         "NSArray", "NSArray",      "NSMutableSet"};
+        QTest::newRow("one class") << QStringList{"NSMutableSet", "NSMutableSet", "NSMutableSet"} << false;
+        QTest::newRow("classes alternating") << alternating << false;
+        QTest::newRow("classes alternating, each name a new text") << alternating << true;
+        // Names of one length, each freed after its collection: another may come where it lay.
+        QTest::newRow("names of one length, freed")
+            << QStringList{"ClassA", "ClassB", "ClassA", "ClassC"} << true;
+    }
+    void handBuiltCollectionsKeepTheirClasses()
+    {
+        QFETCH(QStringList, classes);
+        QFETCH(bool, fresh);
+        auto object = std::make_shared<Collections>();
+        object->classes = classes;
+        object->fresh = fresh;
+        QString error;
+        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(object), &error);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+        const auto plist = PropertyList::read(bytes, &error);
+        QVERIFY2(plist, qPrintable(error));
+        const PlistValue& objects = plist->value("$objects");
+        const PlistValue& root = objects.at(qsizetype(plist->value("$top").value("root").toUid()->value));
+        QHash<QString, uint64_t> classObjects;
+        for (qsizetype i = 0; i < classes.size(); ++i) {
+            const PlistValue& collection =
+                objects.at(qsizetype(root.value(QStringLiteral("c%1").arg(i)).toUid()->value));
+            const uint64_t classUid = collection.value("$class").toUid()->value;
+            QCOMPARE(objects.at(qsizetype(classUid)).value("$classname").toString(), classes[i]);
+            QCOMPARE(classObjects.value(classes[i], classUid), classUid);
+            classObjects.insert(classes[i], classUid);
+            const PlistValue& members = collection.value("NS.objects");
+            QCOMPARE(members.size(), 1);
+            QCOMPARE(objects.at(qsizetype(members.at(0).toUid()->value)).toString(),
+                     QStringLiteral("m%1").arg(i));
+        }
+        QCOMPARE(QSet<uint64_t>(classObjects.cbegin(), classObjects.cend()).size(), classObjects.size());
     }
 
     // One key, however the caller spells its view, is one key: written again, it replaces the value.
