@@ -2,7 +2,10 @@
 #include "platform/FlatHashMap.h"
 #include "platform/PagedArray.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -141,6 +144,17 @@ private slots:
     {
         LargePageAllocator<uint32_t> allocator;
         const size_t entries = kHugePageSize / sizeof(uint32_t);
+        // The store is the process's: blocks an earlier class freed would be served first. They are set
+        // aside for the test and given back after it.
+        std::vector<std::pair<void*, size_t>> earlier;
+        for (const size_t bytes : {kHugePageSize, 2 * kHugePageSize})
+            while (void* kept = KeptLargeBlocks::take(bytes))
+                earlier.emplace_back(kept, bytes);
+        const auto giveBack = qScopeGuard([&earlier] {
+            for (const auto& [kept, bytes] : earlier)
+                if (!KeptLargeBlocks::keep(kept, bytes))
+                    std::free(kept);
+        });
         uint32_t* block = allocator.allocate(entries);
         allocator.deallocate(block, entries);
         uint32_t* wider = allocator.allocate(2 * entries);

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QtConcurrent>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class TestNotificationCenter : public QObject
@@ -65,12 +66,17 @@ private slots:
         QList<bool> onMain;
         center.addObserver(QStringLiteral("N"), nullptr, &context,
                            [&](const Notification&) { onMain << (QThread::currentThread() == qApp->thread()); });
-        QFuture<void> posting = QtConcurrent::run([&] {
-            QVERIFY(!MainThread::isMainThread());
+        // A thread of its own: waiting for a pool's task that has not started runs it on the waiting
+        // thread, which happens when earlier work keeps the pool busy.
+        bool onWorker = false;
+        std::unique_ptr<QThread> posting(QThread::create([&] {
+            onWorker = !MainThread::isMainThread();
             for (int i = 0; i < 5; ++i)
                 center.post(QStringLiteral("N"));
-        });
-        posting.waitForFinished();
+        }));
+        posting->start();
+        QVERIFY(posting->wait(30000));
+        QVERIFY(onWorker);
         QTRY_COMPARE(onMain.size(), 5);
         QVERIFY(!onMain.contains(false));
     }
