@@ -402,19 +402,50 @@ QDate paymentLocalDay(const QDateTime& date)
     return moment.timeSpec() == Qt::LocalTime ? moment.date() : moment.toLocalTime().date();
 }
 
+// A binder files each payment under its year, month and quarter whenever it is read: the months and
+// quarters are constant texts (no allocation, nothing counted), a year of four digits is written directly.
 QString paymentYearText(const QDateTime& date)
 {
-    return QString::number(paymentLocalDay(date).year());
+    const int year = paymentLocalDay(date).year();
+    if (year < 1000 || year > 9999)
+        return QString::number(year);
+    QString text(4, Qt::Uninitialized);
+    QChar* out = text.data();
+    out[0] = QLatin1Char(char('0' + year / 1000));
+    out[1] = QLatin1Char(char('0' + year / 100 % 10));
+    out[2] = QLatin1Char(char('0' + year / 10 % 10));
+    out[3] = QLatin1Char(char('0' + year % 10));
+    return text;
 }
 
 QString paymentMonthText(const QDateTime& date)
 {
-    return QString::number(paymentLocalDay(date).month());
+    switch (paymentLocalDay(date).month()) {
+    case 1: return QStringLiteral("1");
+    case 2: return QStringLiteral("2");
+    case 3: return QStringLiteral("3");
+    case 4: return QStringLiteral("4");
+    case 5: return QStringLiteral("5");
+    case 6: return QStringLiteral("6");
+    case 7: return QStringLiteral("7");
+    case 8: return QStringLiteral("8");
+    case 9: return QStringLiteral("9");
+    case 10: return QStringLiteral("10");
+    case 11: return QStringLiteral("11");
+    case 12: return QStringLiteral("12");
+    default: return QString::number(paymentLocalDay(date).month());
+    }
 }
 
 QString paymentQuarterText(const QDateTime& date)
 {
-    return QStringLiteral("Q%1").arg((paymentLocalDay(date).month() - 1) / 3 + 1);
+    switch ((paymentLocalDay(date).month() - 1) / 3) {
+    case 0: return QStringLiteral("Q1");
+    case 1: return QStringLiteral("Q2");
+    case 2: return QStringLiteral("Q3");
+    case 3: return QStringLiteral("Q4");
+    default: return QStringLiteral("Q%1").arg((paymentLocalDay(date).month() - 1) / 3 + 1);
+    }
 }
 
 } // namespace
@@ -457,6 +488,18 @@ Decimal Payment::amountAsDecimal() const
 
 QString Payment::amountAsDecimalString() const
 {
+    // Every payment is filed under this text whenever a binder is read. An amount of whole cents (at most
+    // two decimals, a mantissa far from the limits) is its mantissa scaled to cents, negated: no rounding
+    // and no decimal arithmetic. Zero, not-a-number, finer fractions and huge values take the general way.
+    const std::optional<Decimal> stored = amount();
+    if (stored && !stored->isNaN() && stored->mantissa() != 0 && stored->mantissa() < Decimal::Mantissa(100000000000000ull) &&
+        stored->exponent() >= -2 && stored->exponent() <= 2) {
+        quint64 cents = quint64(stored->mantissa());
+        for (int e = stored->exponent(); e > -2; --e)
+            cents *= 10;
+        const QString digits = QString::number(cents);
+        return stored->isNegative() ? digits : u'-' + digits;
+    }
     return (amountAsDecimal() * Decimal(-1)).toString(0, Decimal::RoundingMode::Bankers);
 }
 
