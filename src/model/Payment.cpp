@@ -420,32 +420,20 @@ QString paymentYearText(const QDateTime& date)
 
 QString paymentMonthText(const QDateTime& date)
 {
-    switch (paymentLocalDay(date).month()) {
-    case 1: return QStringLiteral("1");
-    case 2: return QStringLiteral("2");
-    case 3: return QStringLiteral("3");
-    case 4: return QStringLiteral("4");
-    case 5: return QStringLiteral("5");
-    case 6: return QStringLiteral("6");
-    case 7: return QStringLiteral("7");
-    case 8: return QStringLiteral("8");
-    case 9: return QStringLiteral("9");
-    case 10: return QStringLiteral("10");
-    case 11: return QStringLiteral("11");
-    case 12: return QStringLiteral("12");
-    default: return QString::number(paymentLocalDay(date).month());
-    }
+    static const QString months[12] = {QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("3"),
+                                       QStringLiteral("4"),  QStringLiteral("5"),  QStringLiteral("6"),
+                                       QStringLiteral("7"),  QStringLiteral("8"),  QStringLiteral("9"),
+                                       QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
+    const int month = paymentLocalDay(date).month();
+    return month >= 1 && month <= 12 ? months[month - 1] : QString::number(month);
 }
 
 QString paymentQuarterText(const QDateTime& date)
 {
-    switch ((paymentLocalDay(date).month() - 1) / 3) {
-    case 0: return QStringLiteral("Q1");
-    case 1: return QStringLiteral("Q2");
-    case 2: return QStringLiteral("Q3");
-    case 3: return QStringLiteral("Q4");
-    default: return QStringLiteral("Q%1").arg((paymentLocalDay(date).month() - 1) / 3 + 1);
-    }
+    static const QString quarters[4] = {QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3"),
+                                        QStringLiteral("Q4")};
+    const int quarter = (paymentLocalDay(date).month() - 1) / 3;
+    return quarter >= 0 && quarter < 4 ? quarters[quarter] : QStringLiteral("Q%1").arg(quarter + 1);
 }
 
 } // namespace
@@ -492,8 +480,9 @@ QString Payment::amountAsDecimalString() const
     // two decimals, a mantissa far from the limits) is its mantissa scaled to cents, negated: no rounding
     // and no decimal arithmetic. Zero, not-a-number, finer fractions and huge values take the general way.
     const std::optional<Decimal> stored = amount();
-    if (stored && !stored->isNaN() && stored->mantissa() != 0 && stored->mantissa() < Decimal::Mantissa(100000000000000ull) &&
-        stored->exponent() >= -2 && stored->exponent() <= 2) {
+    if (stored && !stored->isNaN() && stored->mantissa() != 0 &&
+        stored->mantissa() < Decimal::Mantissa(100000000000000ull) && stored->exponent() >= -2 &&
+        stored->exponent() <= 2) {
         quint64 cents = quint64(stored->mantissa());
         for (int e = stored->exponent(); e > -2; --e)
             cents *= 10;

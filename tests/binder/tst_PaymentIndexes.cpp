@@ -405,9 +405,10 @@ private slots:
         // Payments side by side whose texts are equal, differ only slightly, are empty or absent: each is
         // tried against its neighbour's list first, and only an equal text (or an absent one against "")
         // may stand in it.
-        const QString texts[] = {QString(), QStringLiteral(""), QStringLiteral("A"), QStringLiteral("A"),
-                                 QStringLiteral("a"), QStringLiteral("A "), QString(), QString(),
-                                 QStringLiteral(""), QStringLiteral("0"), QStringLiteral("0")};
+        const QString texts[] = {QString(),           QStringLiteral(""),  QStringLiteral("A"),
+                                 QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("A "),
+                                 QString(),           QString(),           QStringLiteral(""),
+                                 QStringLiteral("0"), QStringLiteral("0")};
         PaymentList runs;
         for (int i = 0; i < 330; ++i) {
             const QString& text = texts[size_t(i / 3) % std::size(texts)];

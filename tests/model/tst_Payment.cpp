@@ -615,15 +615,16 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("expected");
         QTest::newRow("cents") << QStringLiteral("12.34") << QStringLiteral("-1234");
-        QTest::newRow("trailing zero kept in the amount") << QStringLiteral("12.30") << QStringLiteral("-1230");
+        QTest::newRow("trailing zero kept in the amount")
+            << QStringLiteral("12.30") << QStringLiteral("-1230");
         QTest::newRow("one decimal") << QStringLiteral("0.5") << QStringLiteral("-50");
         QTest::newRow("whole francs") << QStringLiteral("7") << QStringLiteral("-700");
         QTest::newRow("negative amount") << QStringLiteral("-3.05") << QStringLiteral("305");
         QTest::newRow("positive exponent") << QStringLiteral("1e2") << QStringLiteral("-10000");
-        QTest::newRow("largest direct mantissa") << QStringLiteral("999999999999.99")
-                                                 << QStringLiteral("-99999999999999");
-        QTest::newRow("past the direct mantissa") << QStringLiteral("1000000000000.00")
-                                                  << QStringLiteral("-100000000000000");
+        QTest::newRow("largest direct mantissa")
+            << QStringLiteral("999999999999.99") << QStringLiteral("-99999999999999");
+        QTest::newRow("past the direct mantissa")
+            << QStringLiteral("1000000000000.00") << QStringLiteral("-100000000000000");
         QTest::newRow("exponent past the direct range") << QStringLiteral("1e3") << QStringLiteral("-100000");
         QTest::newRow("zero") << QStringLiteral("0.00") << QStringLiteral("0");
         QTest::newRow("negative zero") << QStringLiteral("-0") << QStringLiteral("0");
