@@ -140,7 +140,7 @@ bool ZVNData::initWithCoder(KeyedUnarchiver& coder)
     const auto eDocuments = coder.decodeObjectOfClassForKey<RetainedEDocumentsManager>("eDocumentsManager");
     const auto recurrence = coder.decodeObjectOfClassForKey<ZVNRecurrenceManager>("recurrenceManager");
     const ArchiveValue users = coder.decodeObjectForKey("users");
-    const ArchiveValue payments = coder.decodeArrayOfRecordsForKey("allPayments");
+    const ArchiveValue payments = coder.decodeObjectForKey("allPayments");
     const ArchiveValue beneficiaries = coder.decodeObjectForKey("allBeneficiaries");
     const ArchiveValue indexedAccounts = coder.decodeObjectForKey("allIndexedMyAccounts");
     const ArchiveValue accounts = coder.decodeObjectForKey("allMyAccounts");

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
-#include <unordered_map>
 
 namespace {
 
@@ -43,283 +41,6 @@ const QString& plainClassName(int plain)
 }
 
 } // namespace
-
-// The second thread's half of decodeArrayOfRecordsForKey. The thread reads the file (never written while
-// the archive is read) and its own tables only; each record it prepares is published through `ready_` and
-// belongs to the main thread from then on. It stays at most kLead records ahead of the main thread, so the
-// prepared values never hold much more memory than the records being decoded.
-class KeyedUnarchiver::ReadAhead
-{
-public:
-    // The key text and a referenced value are the thread's own, left where they are: copying them here
-    // would have both threads count references to the same texts, each write taking the other's cache line.
-    struct Item
-    {
-        const QString* key = nullptr;
-        const ArchiveValue* shared = nullptr; // a referenced plain value; else `value`
-        ArchiveValue value;
-        PlistObject object; // the stored value, for the main thread to decode when `onMain`
-        QDateTime local;    // a date's local time
-        bool onMain = false;
-        const ArchiveValue& plain() const { return shared ? *shared : value; }
-    };
-    struct Record
-    {
-        bool usable = false;
-        std::vector<Item> items;
-    };
-
-    ReadAhead(const KeyedUnarchiver& reader, std::vector<uint64_t> uids)
-        : reader_(reader), view_(reader.view_), objects_(reader.objects_), uids_(std::move(uids)),
-          records_(uids_.size())
-    {
-        std::copy(std::begin(reader.plainAllowed_), std::end(reader.plainAllowed_), plainAllowed_);
-        plainState_.assign(size_t(objects_.length), 0);
-        plain_.reset(objects_.length);
-        thread_ = std::thread([this] { work(); });
-    }
-    ~ReadAhead() { stop(); }
-
-    void stop()
-    {
-        if (!thread_.joinable())
-            return;
-        stop_.store(true);
-        consumed_.fetch_add(1); // wakes a thread waiting for room
-        consumed_.notify_one();
-        thread_.join();
-    }
-
-    // Main thread: the prepared record of `uid` when it is the next of the array still to be decoded (the
-    // ones decoded meanwhile through other references are passed over); null otherwise.
-    Record* recordFor(uint64_t uid, const std::vector<uint8_t>& state)
-    {
-        while (next_ < uids_.size() && uids_[next_] != uid && uids_[next_] < state.size() &&
-               state[size_t(uids_[next_])] == 2)
-            ++next_;
-        if (next_ >= uids_.size() || uids_[next_] != uid)
-            return nullptr;
-        // Each side sleeps only after saying so, and the other wakes it only then: no call to the system
-        // for the many records found ready.
-        for (uint32_t ready = ready_.load(); ready <= next_; ready = ready_.load()) {
-            // Records passed over leave room too: the thread may be waiting for it.
-            if (consumed_.load() != uint32_t(next_)) {
-                consumed_.store(uint32_t(next_));
-                workerWaits_.store(false);
-                consumed_.notify_one();
-            }
-            mainWaits_.store(true);
-            if (ready_.load() == ready)
-                ready_.wait(ready);
-        }
-        Record* record = &records_[next_++];
-        consumed_.store(uint32_t(next_));
-        if (workerWaits_.load() && next_ % (kLead / 2) == 0) {
-            workerWaits_.store(false);
-            consumed_.notify_one();
-        }
-        return record;
-    }
-
-private:
-    static constexpr size_t kLead = 64;
-
-    void work()
-    {
-        for (size_t i = 0; i < uids_.size(); ++i) {
-            for (uint32_t consumed = consumed_.load(); i >= consumed + kLead; consumed = consumed_.load()) {
-                if (stop_.load())
-                    return;
-                workerWaits_.store(true);
-                if (consumed_.load() == consumed && !stop_.load())
-                    consumed_.wait(consumed);
-            }
-            if (stop_.load())
-                return;
-            Record& record = records_[i];
-            record.usable = prepare(uids_[i], record);
-            if (!record.usable)
-                record.items = {};
-            ready_.store(uint32_t(i + 1));
-            if (mainWaits_.load()) {
-                mainWaits_.store(false);
-                ready_.notify_one();
-            }
-        }
-    }
-
-    // The record's keys and values as decodeAllKeys finds them; false for anything it would not read the
-    // same way (the main thread then reads the record itself).
-    bool prepare(uint64_t uid, Record& record)
-    {
-        PlistObject dict;
-        if (uid == 0 || uid >= objects_.length ||
-            !view_.object(view_.reference(objects_, uid), &dict, nullptr) || dict.type != Type::Dictionary)
-            return false;
-        const uint64_t n = dict.length;
-        record.items.reserve(size_t(n));
-        for (uint64_t i = 0; i < n; ++i) {
-            const QString* key = keyName(view_.reference(dict, i));
-            if (!key)
-                return false;
-            if (key->isNull() || *key == kClass)
-                continue;
-            PlistObject stored;
-            if (!view_.object(view_.reference(dict, n + i), &stored, nullptr))
-                return false;
-            Item& item = record.items.emplace_back();
-            item.key = key;
-            if (stored.type != Type::Uid) {
-                item.value = reader_.plainValue(stored);
-            } else if (!(item.shared = plainValueOf(stored.unsignedInteger))) {
-                item.onMain = true;
-                item.object = stored;
-                continue;
-            }
-            if (item.plain().kind() == ArchiveValue::Kind::Date)
-                item.local = localTime(item.plain());
-        }
-        return true;
-    }
-
-    const QString* keyName(uint64_t ref)
-    {
-        auto it = keyNames_.find(ref);
-        if (it == keyNames_.end()) {
-            PlistObject key;
-            if (!view_.object(ref, &key, nullptr))
-                return nullptr;
-            it = keyNames_.emplace(ref, view_.string(key)).first;
-        }
-        return &it->second;
-    }
-
-    // A reference to a plain value allowed here, read as decodeReference reads it; null for any other.
-    const ArchiveValue* plainValueOf(uint64_t uid)
-    {
-        if (uid == 0) {
-            static const ArchiveValue nil;
-            return &nil;
-        }
-        if (uid >= objects_.length)
-            return nullptr;
-        if (!plainState_[size_t(uid)]) {
-            PlistObject stored;
-            if (!view_.object(view_.reference(objects_, uid), &stored, nullptr) || !isPlainScalar(stored) ||
-                !plainAllowed_[plainClass(stored)])
-                return nullptr;
-            plain_[uid] = reader_.plainValue(stored);
-            plainState_[size_t(uid)] = 1;
-        }
-        return &plain_[uid];
-    }
-
-    QDateTime localTime(const ArchiveValue& date)
-    {
-        const double seconds = date.toDate().secondsSince2001;
-        if (std::isnan(seconds))
-            return QDateTime(); // left to the main thread's conversion
-        auto it = localDates_.constFind(seconds);
-        if (it == localDates_.cend())
-            it = localDates_.insert(seconds, date.toDateTime().toLocalTime());
-        return *it;
-    }
-
-    const KeyedUnarchiver& reader_; // only its file view and plainValue(), which reads nothing else
-    const BinaryPlistView& view_;
-    const PlistObject objects_;
-    bool plainAllowed_[4] = {};
-    const std::vector<uint64_t> uids_;
-    std::vector<Record> records_;
-    // The thread's own tables.
-    std::unordered_map<uint64_t, QString> keyNames_;
-    DecodedTable plain_;
-    std::vector<uint8_t> plainState_;
-    QHash<double, QDateTime> localDates_;
-    // Shared: records prepared, records the main thread has taken or passed over, the stop request.
-    std::atomic<uint32_t> ready_{0};
-    std::atomic<uint32_t> consumed_{0};
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> mainWaits_{false};
-    std::atomic<bool> workerWaits_{false};
-    size_t next_ = 0; // main thread only
-    std::thread thread_;
-};
-
-KeyedUnarchiver::KeyedUnarchiver(const ArchiveClassSet& classes, const ArchiveLimits& limits)
-    : classes_(classes), limits_(limits)
-{}
-
-KeyedUnarchiver::~KeyedUnarchiver() = default;
-
-void KeyedUnarchiver::startReadingAhead(const PlistObject& array)
-{
-    // Few records are not worth a thread.
-    constexpr uint64_t kFewRecords = 256;
-    PlistObject dict, key, list, item;
-    if (readAhead_ || array.type != Type::Uid || array.unsignedInteger == 0 ||
-        array.unsignedInteger >= objects_.length ||
-        !view_.object(view_.reference(objects_, array.unsignedInteger), &dict, nullptr) ||
-        dict.type != Type::Dictionary)
-        return;
-    bool found = false;
-    for (uint64_t i = 0; i < dict.length && !found; ++i) {
-        found = view_.object(view_.reference(dict, i), &key, nullptr) && key.isString() &&
-                view_.equals(key, u"NS.objects") &&
-                view_.object(view_.reference(dict, dict.length + i), &list, nullptr) &&
-                list.type == Type::Array;
-    }
-    if (!found || list.length < kFewRecords || list.length > std::numeric_limits<uint32_t>::max() / 2)
-        return;
-    std::vector<uint64_t> uids;
-    uids.reserve(size_t(list.length));
-    for (uint64_t i = 0; i < list.length; ++i) {
-        if (view_.object(view_.reference(list, i), &item, nullptr) && item.type == Type::Uid)
-            uids.push_back(item.unsignedInteger);
-    }
-    try {
-        readAhead_ = std::make_unique<ReadAhead>(*this, std::move(uids));
-    } catch (const std::system_error&) {
-        readAhead_.reset(); // no thread to be had: the main thread reads every record
-    }
-}
-
-void KeyedUnarchiver::stopReadingAhead()
-{
-    readAhead_.reset();
-}
-
-ArchiveValue KeyedUnarchiver::decodeArrayOfRecordsForKey(QAnyStringView key)
-{
-    PlistObject value;
-    if (!currentValue(key, &value))
-        return ArchiveValue();
-    startReadingAhead(value);
-    ArchiveValue result = decodeValue(value);
-    stopReadingAhead();
-    return result;
-}
-
-bool KeyedUnarchiver::takeReadAhead(const std::function<void(const QString&, const ArchiveValue&)>& take)
-{
-    // Past the depth limit the main thread's own reading gives the refusal.
-    if (!readAhead_ || frames_.empty() || depth_ >= limits_.maxDepth)
-        return false;
-    ReadAhead::Record* record = readAhead_->recordFor(frames_.back().uid, state_);
-    if (!record || !record->usable)
-        return false;
-    const std::vector<ReadAhead::Item> items = std::move(record->items);
-    for (const ReadAhead::Item& item : items) {
-        preparedLocal_ = item.local.isValid() ? &item.local : nullptr;
-        if (preparedLocal_)
-            preparedSeconds_ = item.plain().toDate().secondsSince2001;
-        take(*item.key, item.onMain ? decodeValue(item.object) : item.plain());
-        preparedLocal_ = nullptr;
-        if (hasFailed())
-            break;
-    }
-    return true;
-}
 
 ArchiveValue KeyedUnarchiver::unarchivedObjectOfClasses(const ArchiveClassSet& classes,
                                                         const QByteArray& data, QString* error,
@@ -719,7 +440,6 @@ ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
     state_.assign(size_t(objects_.length), 0);
     classKey_ = keyNumber(kClass);
     ArchiveValue result = decodeReference(root.unsignedInteger);
-    stopReadingAhead();
     if (result.isNil() && !hasFailed())
         fail(QStringLiteral("The archive holds no root object."));
     // Dropping the tables frees every object not reachable from the result, and all of them on failure.
@@ -1066,7 +786,7 @@ ArchiveValue KeyedUnarchiver::decodeStoredObject(uint64_t uid, uint64_t ref, con
         object = placeholder;
     }
     decoded_[uid] = ArchiveValue(object); // registered before its keys, so references back find it
-    frames_.push_back(Frame{object, dict, ref, 0, nullptr, 0, false, uid});
+    frames_.push_back(Frame{object, dict, ref, 0, nullptr, 0, false});
     const bool ok = object->initWithCoder(*this);
     frames_.pop_back();
     if (!ok)
@@ -1166,8 +886,6 @@ void KeyedUnarchiver::decodeAllKeys(const std::function<void(const QString&, con
 {
     if (frames_.empty() || hasFailed())
         return;
-    if (takeReadAhead(take))
-        return;
     // A copy: decoding a value pushes frames of its own.
     const PlistObject dict = frames_.back().dict;
     for (uint64_t i = 0; i < dict.length; ++i) {
@@ -1198,9 +916,6 @@ QDateTime KeyedUnarchiver::localDateTime(const ArchiveValue& date)
     const double seconds = date.toDate().secondsSince2001;
     if (std::isnan(seconds))
         return date.toDateTime().toLocalTime();
-    // The date of the value being taken, converted by the reading-ahead thread.
-    if (preparedLocal_ && preparedSeconds_ == seconds)
-        return *preparedLocal_;
     auto it = localDates_.constFind(seconds);
     if (it == localDates_.cend())
         it = localDates_.insert(seconds, date.toDateTime().toLocalTime());

@@ -54,13 +54,6 @@ public:
     // For initWithCoder: the keys of the object being decoded.
     bool containsValueForKey(QAnyStringView key);
     ArchiveValue decodeObjectForKey(QAnyStringView key);
-    // What decodeObjectForKey gives, for an array of many records read with decodeAllKeys: while the main
-    // thread decodes the records in order, a second thread reads ahead through the records still to come,
-    // finding their keys and the plain values they refer to (texts, numbers, dates already in local time).
-    // It only reads the file and makes values nobody else sees until the main thread takes them; anything
-    // unusual (a damaged object, a class not allowed, a record reached out of order) is left to the main
-    // thread, which reads it as decodeObjectForKey would, refusals included.
-    ArchiveValue decodeArrayOfRecordsForKey(QAnyStringView key);
     template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(QAnyStringView key)
     {
         return decodeObjectForKey(key).toObjectOfClass<T>();
@@ -118,10 +111,9 @@ public:
     bool hasFailed() const { return !error_.isEmpty(); }
 
 private:
-    KeyedUnarchiver(const ArchiveClassSet& classes, const ArchiveLimits& limits);
-    ~KeyedUnarchiver();
-    KeyedUnarchiver(const KeyedUnarchiver&) = delete;
-    KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
+    KeyedUnarchiver(const ArchiveClassSet& classes, const ArchiveLimits& limits)
+        : classes_(classes), limits_(limits)
+    {}
     using PlistObject = BinaryPlistView::Object;
     // What decoding an object of a class takes, worked out once per class description.
     enum class Form : uint8_t {
@@ -159,7 +151,6 @@ private:
         std::unique_ptr<PlistValue> raw; // built on demand by rawObject()
         uint64_t keyMask = 0;            // bit (number % 64) of each key of the dictionary
         bool keysKnown = false;
-        uint64_t uid = 0;
     };
     // Every object decoded so far, by UID, in blocks made when a UID of theirs is first decoded: readers that
     // follow only part of a large archive (the statement store skips its index copy) never pay for the rest.
@@ -225,12 +216,6 @@ private:
     std::vector<ArchiveValue> decodeReferences(const PlistObject& dict, uint64_t& cursor, QAnyStringView key,
                                                const QString& className);
     ArchiveValue fail(const QString& message);
-    class ReadAhead;
-    friend class ReadAhead;
-    void startReadingAhead(const PlistObject& array);
-    void stopReadingAhead();
-    // decodeAllKeys for a record the second thread has read; false when it has none for the current object.
-    bool takeReadAhead(const std::function<void(const QString& key, const ArchiveValue& value)>& take);
     bool currentValue(QAnyStringView key, PlistObject* value);
 
     const ArchiveClassSet& classes_;
@@ -255,9 +240,6 @@ private:
     uint32_t classKey_ = kNotAKey;                // the number of "$class"
     QHash<double, QDateTime> localDates_;               // for localDateTime(), by seconds since 2001
     std::vector<Frame> frames_;
-    std::unique_ptr<ReadAhead> readAhead_;
-    const QDateTime* preparedLocal_ = nullptr; // the local time of the value takeReadAhead passes on
-    double preparedSeconds_ = 0;
     std::vector<std::pair<std::shared_ptr<ArchiveObject>, std::function<void()>>> finishing_;
     int depth_ = 0;
     QString error_;
