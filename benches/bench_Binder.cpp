@@ -40,6 +40,14 @@ std::shared_ptr<ZVNData> makeBinder(int payments)
     return BenchBinder::makeBinder(payments);
 }
 
+// The calling thread's own processor time so far, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 using BenchMemory::procStatusKb;
 using BenchMemory::resetPeakRss;
 
@@ -95,11 +103,6 @@ void BM_SaveBinderFinishingElsewhere(benchmark::State& state)
     ZVNDocument document;
     document.setZvnData(makeBinder(kPayments));
     document.setFileURL(folder.filePath(QStringLiteral("Bench.ZVda")));
-    const auto threadCpuMs = [] {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-    };
     double mainCpuMs = 0, wholeMs = 0;
     for (auto _ : state) {
         QElapsedTimer whole;
@@ -133,11 +136,6 @@ BENCHMARK(BM_SaveBinderFinishingElsewhere)->Unit(benchmark::kMillisecond)->Itera
 void BM_OpenBinder(benchmark::State& state)
 {
     const QByteArray bytes = makeBinder(kPayments)->archivedData();
-    const auto threadCpuMs = [] {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-    };
     double mainCpuMs = 0;
     for (auto _ : state) {
         QString error;
