@@ -1,5 +1,7 @@
 #include "model/KindArchive.h"
 
+#include "platform/KeyedUnarchiver.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -75,9 +77,70 @@ FastLookup::FastLookup(const QVariantMap& values) : map_(&values), previous_(kin
     kindArchiveCurrentLookup = this;
 }
 
+namespace {
+
+// The tables of the numbered look-ups of this thread, one per look-up alive (a record decoded while another
+// is): kept from record to record, so a record costs writing and clearing its own values' places only.
+struct NumberedTables
+{
+    std::deque<std::vector<const QVariant*>> tables; // a deque: a table stays where it is as more come
+    size_t inUse = 0;
+};
+thread_local NumberedTables kindArchiveNumberedTables;
+
+// The number of a key literal in the archive being read, asked of the reader once per literal and archive:
+// a literal keeps its address for the program's life, and the reader's serial tells archives apart.
+struct LiteralNumber
+{
+    const char* literal = nullptr;
+    uint64_t serial = 0;
+    uint32_t number = 0;
+};
+thread_local std::array<LiteralNumber, 512> kindArchiveLiteralNumbers{};
+
+} // namespace
+
+FastLookup::FastLookup(const QVariantMap& values, const std::vector<NumberedValue>& read,
+                       KeyedUnarchiver& coder)
+    : map_(&values), previous_(kindArchiveCurrentLookup), coder_(&coder), numbered_(&read)
+{
+    NumberedTables& tables = kindArchiveNumberedTables;
+    if (tables.inUse == tables.tables.size())
+        tables.tables.emplace_back();
+    byNumber_ = &tables.tables[tables.inUse++];
+    std::vector<const QVariant*>& table = *byNumber_;
+    for (const NumberedValue& item : read) {
+        if (item.number >= table.size())
+            table.resize(std::max<size_t>(size_t(item.number) + 1, table.size() * 2), nullptr);
+        // A key read again replaces its value, as inserting it into a map does.
+        table[item.number] = &item.value;
+    }
+    kindArchiveCurrentLookup = this;
+}
+
 FastLookup::~FastLookup()
 {
+    if (byNumber_) {
+        // The table goes back cleared, for the next record.
+        for (const NumberedValue& item : *numbered_)
+            (*byNumber_)[item.number] = nullptr;
+        // An archive of very many distinct keys does not leave its table behind.
+        if (byNumber_->size() > 4096)
+            std::vector<const QVariant*>().swap(*byNumber_);
+        --kindArchiveNumberedTables.inUse;
+    }
     kindArchiveCurrentLookup = previous_;
+}
+
+const QVariant* FastLookup::findNumbered(const Key& key) const
+{
+    const uint64_t serial = coder_->serial();
+    LiteralNumber& known =
+        kindArchiveLiteralNumbers[(quintptr(key.text) >> 3) % kindArchiveLiteralNumbers.size()];
+    if (known.literal != key.text || known.serial != serial)
+        known = LiteralNumber{key.text, serial, coder_->keyNumberOf(QLatin1StringView(key.text, key.length))};
+    const std::vector<const QVariant*>& table = *byNumber_;
+    return known.number < table.size() ? table[known.number] : nullptr;
 }
 
 const FastLookup* FastLookup::forMap(const QVariantMap& values)
@@ -91,6 +154,8 @@ const FastLookup* FastLookup::forMap(const QVariantMap& values)
 
 const QVariant* FastLookup::find(const Key& key) const
 {
+    if (byNumber_)
+        return findNumbered(key);
     const Slot* slotTable = table();
     for (size_t i = size_t(key.hash) & mask_; slotTable[i].value; i = (i + 1) & mask_) {
         if (slotTable[i].hash == key.hash && kindArchiveEquals(*slotTable[i].key, key))

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class KeyedUnarchiver;
+
 namespace KindArchive {
 
 // A key literal with its length and hash, both known at compile time (consteval: only constant texts,
@@ -47,6 +49,17 @@ public:
     // The look-ups into `values` (left as it is, usually empty) answered from `read` instead: the values as
     // a map of them would hold them (of a key read twice, the value read last), without making the map.
     FastLookup(const QVariantMap& values, const std::vector<std::pair<QString, QVariant>>& read);
+    // A value as read from an archive, with its key's number there (KeyedUnarchiver::keyNumberOf).
+    struct NumberedValue
+    {
+        QString key;
+        QVariant value;
+        uint32_t number;
+    };
+    // The same for values read from `coder`'s archive with their keys' numbers: a key asked for is
+    // numbered once per archive and answered from a table by its number, absent keys without a search.
+    // Only while the coder reads its archive (the numbers are its own).
+    FastLookup(const QVariantMap& values, const std::vector<NumberedValue>& read, KeyedUnarchiver& coder);
     ~FastLookup();
     FastLookup(const FastLookup&) = delete;
     FastLookup& operator=(const FastLookup&) = delete;
@@ -67,8 +80,14 @@ private:
     Slot* table() { return spill_.empty() ? inline_.data() : spill_.data(); }
     const Slot* table() const { return spill_.empty() ? inline_.data() : spill_.data(); }
 
+    const QVariant* findNumbered(const Key& key) const;
+
     const QVariantMap* map_;
     const FastLookup* previous_;
+    // Numbered: the coder, the values read and this lookup's table (the value of each number, or null).
+    KeyedUnarchiver* coder_ = nullptr;
+    const std::vector<NumberedValue>* numbered_ = nullptr;
+    std::vector<const QVariant*>* byNumber_ = nullptr;
     size_t mask_ = 0;
     std::array<Slot, 64> inline_{};
     std::vector<Slot> spill_; // for records of more than 32 keys
