@@ -88,21 +88,30 @@ struct NumberedTables
 };
 thread_local NumberedTables kindArchiveNumberedTables;
 
-// The number of a key literal in the archive being read, asked of the reader once per literal and archive:
-// a literal keeps its address for the program's life, and the reader's serial tells archives apart.
-struct LiteralNumber
+// The numbers of key literals in the archive being read, asked of the reader once per literal and archive:
+// a literal keeps its address for the program's life, and the reader's serial tells archives apart (the
+// numbers are forgotten when a look-up of another archive asks).
+struct LiteralNumbers
 {
-    const char* literal = nullptr;
+    struct Slot
+    {
+        const char* literal = nullptr;
+        uint32_t number = 0;
+    };
     uint64_t serial = 0;
-    uint32_t number = 0;
+    static constexpr size_t kPlaces = 512;
+    std::array<Slot, kPlaces> places{};
+
+    static size_t placeOf(const char* literal) { return (quintptr(literal) >> 3) % kPlaces; }
 };
-thread_local std::array<LiteralNumber, 512> kindArchiveLiteralNumbers{};
+thread_local LiteralNumbers kindArchiveLiteralNumbers;
 
 } // namespace
 
 FastLookup::FastLookup(const QVariantMap& values, const std::vector<NumberedValue>& read,
                        KeyedUnarchiver& coder)
-    : map_(&values), previous_(kindArchiveCurrentLookup), coder_(&coder), numbered_(&read)
+    : map_(&values), previous_(kindArchiveCurrentLookup), coder_(&coder), serial_(coder.serial()),
+      numbered_(&read)
 {
     NumberedTables& tables = kindArchiveNumberedTables;
     if (tables.inUse == tables.tables.size())
@@ -115,6 +124,8 @@ FastLookup::FastLookup(const QVariantMap& values, const std::vector<NumberedValu
         // A key read again replaces its value, as inserting it into a map does.
         table[item.number] = &item.value;
     }
+    numberTable_ = table.data();
+    numbers_ = table.size();
     kindArchiveCurrentLookup = this;
 }
 
@@ -132,15 +143,25 @@ FastLookup::~FastLookup()
     kindArchiveCurrentLookup = previous_;
 }
 
-const QVariant* FastLookup::findNumbered(const Key& key) const
+Q_NEVER_INLINE uint32_t FastLookup::numberOfLiteral(const Key& key) const
 {
-    const uint64_t serial = coder_->serial();
-    LiteralNumber& known =
-        kindArchiveLiteralNumbers[(quintptr(key.text) >> 3) % kindArchiveLiteralNumbers.size()];
-    if (known.literal != key.text || known.serial != serial)
-        known = LiteralNumber{key.text, serial, coder_->keyNumberOf(QLatin1StringView(key.text, key.length))};
-    const std::vector<const QVariant*>& table = *byNumber_;
-    return known.number < table.size() ? table[known.number] : nullptr;
+    LiteralNumbers& known = kindArchiveLiteralNumbers;
+    if (known.serial != serial_) {
+        known.serial = serial_;
+        known.places.fill({});
+    }
+    const uint32_t number = coder_->keyNumberOf(QLatin1StringView(key.text, key.length));
+    known.places[LiteralNumbers::placeOf(key.text)] = {key.text, number};
+    return number;
+}
+
+inline const QVariant* FastLookup::findNumbered(const Key& key) const
+{
+    const LiteralNumbers& known = kindArchiveLiteralNumbers;
+    const LiteralNumbers::Slot& slot = known.places[LiteralNumbers::placeOf(key.text)];
+    const uint32_t number =
+        slot.literal == key.text && known.serial == serial_ ? slot.number : numberOfLiteral(key);
+    return number < numbers_ ? numberTable_[number] : nullptr;
 }
 
 const FastLookup* FastLookup::forMap(const QVariantMap& values)
@@ -303,12 +324,25 @@ QVariantMap Values::toMap() const
     return map;
 }
 
-const QVariant* find(const QVariantMap& values, const Key& key)
+namespace {
+
+Q_NEVER_INLINE const QVariant* kindArchiveFindSlowly(const QVariantMap& values, const Key& key)
 {
     if (const FastLookup* lookup = FastLookup::forMap(values))
         return lookup->find(key);
     const auto it = values.constFind(keyText(key));
     return it == values.cend() ? nullptr : &*it;
+}
+
+} // namespace
+
+const QVariant* find(const QVariantMap& values, const Key& key)
+{
+    // Records are decoded one at a time: the look-up asked is nearly always the latest.
+    const FastLookup* latest = kindArchiveCurrentLookup;
+    if (latest && latest->map_ == &values && latest->byNumber_) [[likely]]
+        return latest->findNumbered(key);
+    return kindArchiveFindSlowly(values, key);
 }
 
 } // namespace KindArchive

@@ -40,6 +40,9 @@ struct Key
     quint64 hash = hashSeed;
 };
 
+class FastLookup;
+const QVariant* find(const QVariantMap& values, const Key& key);
+
 // Indexes the values of one record while it is decoded: the look-ups of this thread into exactly this map
 // use the index. The map must stay unchanged while the index lives (it is a const reference throughout).
 class FastLookup
@@ -66,10 +69,12 @@ public:
 
     // The index of this thread for the map, or null.
     static const FastLookup* forMap(const QVariantMap& values);
+
     // The stored value of the key; null when absent.
     const QVariant* find(const Key& key) const;
 
 private:
+    friend const QVariant* find(const QVariantMap& values, const Key& key);
     struct Slot
     {
         quint64 hash = 0;
@@ -81,13 +86,17 @@ private:
     const Slot* table() const { return spill_.empty() ? inline_.data() : spill_.data(); }
 
     const QVariant* findNumbered(const Key& key) const;
+    uint32_t numberOfLiteral(const Key& key) const;
 
     const QVariantMap* map_;
     const FastLookup* previous_;
     // Numbered: the coder, the values read and this lookup's table (the value of each number, or null).
     KeyedUnarchiver* coder_ = nullptr;
+    uint64_t serial_ = 0; // the coder's
     const std::vector<NumberedValue>* numbered_ = nullptr;
     std::vector<const QVariant*>* byNumber_ = nullptr;
+    const QVariant* const* numberTable_ = nullptr; // byNumber_'s, as it stands once filled
+    size_t numbers_ = 0;
     size_t mask_ = 0;
     std::array<Slot, 64> inline_{};
     std::vector<Slot> spill_; // for records of more than 32 keys
@@ -109,8 +118,7 @@ inline const QString& keyText(const Key& key)
 {
     return detail::literalKeyText(key.text);
 }
-// The stored value of the key, or null when absent.
-const QVariant* find(const QVariantMap& values, const Key& key);
+// The stored value of the key, or null when absent (declared above).
 
 // The value stored under the key, read as T the way attributes read values (a default T when absent or
 // not readable as T; dates also from the texts older editions stored).
