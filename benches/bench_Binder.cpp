@@ -40,6 +40,14 @@ std::shared_ptr<ZVNData> makeBinder(int payments)
     return BenchBinder::makeBinder(payments);
 }
 
+// The calling thread's own processor time so far, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 using BenchMemory::procStatusKb;
 using BenchMemory::resetPeakRss;
 
@@ -95,11 +103,6 @@ void BM_SaveBinderFinishingElsewhere(benchmark::State& state)
     ZVNDocument document;
     document.setZvnData(makeBinder(kPayments));
     document.setFileURL(folder.filePath(QStringLiteral("Bench.ZVda")));
-    const auto threadCpuMs = [] {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-    };
     double mainCpuMs = 0, wholeMs = 0;
     for (auto _ : state) {
         QElapsedTimer whole;
@@ -128,12 +131,17 @@ void BM_SaveBinderFinishingElsewhere(benchmark::State& state)
 }
 BENCHMARK(BM_SaveBinderFinishingElsewhere)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Counter "mainThreadCpuMs": the opening thread's own processor time per opening (what the threads it
+// starts take is not in it), which tells work moved off that thread from a slow second core.
 void BM_OpenBinder(benchmark::State& state)
 {
     const QByteArray bytes = makeBinder(kPayments)->archivedData();
+    double mainCpuMs = 0;
     for (auto _ : state) {
         QString error;
+        const double cpuBefore = threadCpuMs();
         auto data = ZVNData::zvnDataWithArchivedData(bytes, &error);
+        mainCpuMs += threadCpuMs() - cpuBefore;
         if (!data || data->allPayments().size() != kPayments)
             state.SkipWithError(qPrintable(error));
         benchmark::DoNotOptimize(data);
@@ -143,6 +151,7 @@ void BM_OpenBinder(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["file_MB"] = double(bytes.size()) / 1048576.0;
+    state.counters["mainThreadCpuMs"] = mainCpuMs / double(state.iterations());
 }
 BENCHMARK(BM_OpenBinder)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -237,6 +237,21 @@ PaymentAttributeIndex::Key PaymentAttributeIndex::keyOf(const Bucket& bucket)
     return key;
 }
 
+bool PaymentAttributeIndex::sameTextAsBucket(const Bucket& bucket, const QVariant& value, bool absentIsText)
+{
+    // What keyFor and bucketHasKey answer for a text value, or an absent one where that is filed as "",
+    // without making the key: a text list holds its text as its value.
+    if (bucket.type != Key::Text || bucket.scale != 0 || bucket.number != 0 ||
+        bucket.value.metaType().id() != QMetaType::QString)
+        return false;
+    const QStringView filed(*static_cast<const QString*>(bucket.value.constData()));
+    if (!value.isValid())
+        return absentIsText && filed.isEmpty();
+    if (value.metaType().id() != QMetaType::QString)
+        return false;
+    return QStringView(*static_cast<const QString*>(value.constData())) == filed;
+}
+
 bool PaymentAttributeIndex::bucketHasKey(const Bucket& bucket, const Key& key)
 {
     if (bucket.type != key.type || bucket.scale != key.scale || bucket.number != key.number)
@@ -524,25 +539,31 @@ int paymentIndexThreads()
     return std::clamp(usableProcessorCount(), 1, 8);
 }
 
-// Runs work(attribute, offsets) once for every attribute, on up to `threads` threads (the caller's one of
-// them), each thread with its own zone offsets. The attributes are handed out dearest first: those whose
-// values are all different or made anew for each payment. `meanwhile` runs on the caller's thread before
-// it takes its share.
-void paymentIndexForEachAttribute(int threads, const std::function<void(int, LocalTimeOffsets&)>& work,
-                                  const std::function<void()>& meanwhile)
+// The attributes in groups, each filed in one walk over the payments: a walk reads each payment once for
+// all the attributes of its group while the payment is in the cache (one walk per attribute read every
+// payment from memory 28 times). Two groups per thread, dealt dearest first in turn, so the threads finish
+// close together; one group when there is one thread.
+std::vector<std::vector<int>> paymentIndexAttributeGroups(int threads)
 {
     static const std::array<int, PaymentAttributeIndex::attributeCount> order = [] {
         const QStringList dearest = {QStringLiteral("dateStringForSort"),
                                      QStringLiteral("amountAsDecimalString"),
-                                     QStringLiteral("serial"),
-                                     QStringLiteral("amount"),
-                                     QStringLiteral("date"),
                                      QStringLiteral("endToEndId"),
                                      QStringLiteral("paymentsQuarter"),
-                                     QStringLiteral("paymentsMonth"),
+                                     QStringLiteral("date"),
+                                     QStringLiteral("ordersYear"),
+                                     QStringLiteral("beneficiary"),
+                                     QStringLiteral("benName"),
+                                     QStringLiteral("amount"),
+                                     QStringLiteral("currency"),
+                                     QStringLiteral("myAccountName"),
+                                     QStringLiteral("orderDate"),
                                      QStringLiteral("paymentsYear"),
+                                     QStringLiteral("serial"),
+                                     QStringLiteral("status"),
                                      QStringLiteral("ordersMonth"),
-                                     QStringLiteral("ordersYear")};
+                                     QStringLiteral("paymentsMonth"),
+                                     QStringLiteral("orderNumber")};
         std::array<int, PaymentAttributeIndex::attributeCount> numbers{};
         int next = 0;
         for (const QString& name : dearest)
@@ -552,11 +573,27 @@ void paymentIndexForEachAttribute(int threads, const std::function<void(int, Loc
                 numbers[size_t(next++)] = i;
         return numbers;
     }();
-    std::atomic<int> next{0};
-    const auto worker = [&work, &next] {
+    const size_t groups = threads > 1 ? size_t(threads) * 2 : 1;
+    std::vector<std::vector<int>> grouped(groups);
+    // Dealt back and forth (0 1 2 3 3 2 1 0 ...), so no group gets every dearer half of a pair.
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t round = k / groups, place = k % groups;
+        grouped[round % 2 ? groups - 1 - place : place].push_back(order[k]);
+    }
+    return grouped;
+}
+
+// Runs work(group, offsets) once for every group, on up to `threads` threads (the caller's one of them),
+// each thread with its own zone offsets. `meanwhile` runs on the caller's thread before it takes its share.
+void paymentIndexForEachGroup(int threads, size_t groups,
+                              const std::function<void(size_t, LocalTimeOffsets&)>& work,
+                              const std::function<void()>& meanwhile)
+{
+    std::atomic<size_t> next{0};
+    const auto worker = [&work, &next, groups] {
         LocalTimeOffsets offsets;
-        for (int k = next.fetch_add(1); k < PaymentAttributeIndex::attributeCount; k = next.fetch_add(1))
-            work(order[size_t(k)], offsets);
+        for (size_t k = next.fetch_add(1); k < groups; k = next.fetch_add(1))
+            work(k, offsets);
     };
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t) {
@@ -608,43 +645,80 @@ bool PaymentAttributeIndex::fileAllInBulk(const PaymentList& payments, const std
         bulk.specs.push_back(&specsFor(payment->attributeTable()));
         bulk.alone.push_back(PaymentList{payment});
     }
-    // Each attribute's lists depend on nothing but the payments, read only here: they are filed side by
-    // side, each in the payments' order, so the lists are those of filing one attribute after the other.
+    // Each attribute's lists depend on nothing but the payments, read only here: the groups of attributes
+    // are filed side by side, each attribute in the payments' order, so the lists are those of filing one
+    // attribute after the other. Each group notes its list numbers apart; they go into the records once
+    // every group is done, so no two threads write next to each other in one record.
     const int threads = payments.size() < kPaymentIndexParallelFrom ? 1 : paymentIndexThreads();
-    paymentIndexForEachAttribute(
-        threads,
-        [this, &bulk](int attribute, LocalTimeOffsets& offsets) {
-            fileAttributeInBulk(bulk, attribute, offsets);
+    const std::vector<std::vector<int>> groups = paymentIndexAttributeGroups(threads);
+    std::vector<std::vector<quint32>> numbers(groups.size());
+    paymentIndexForEachGroup(
+        threads, groups.size(),
+        [this, &bulk, &groups, &numbers](size_t group, LocalTimeOffsets& offsets) {
+            numbers[group] = fileAttributesInBulk(bulk, groups[group], offsets);
         },
         meanwhile);
+    const size_t all = size_t(payments.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<int>& attributes = groups[g];
+        const quint32* filed = numbers[g].data();
+        for (size_t p = 0; p < all; ++p) {
+            Record& record = *bulk.records[p];
+            for (const int i : attributes)
+                record.filed[size_t(i)] = *filed++;
+        }
+    }
     return true;
 }
 
-void PaymentAttributeIndex::fileAttributeInBulk(const BulkFiling& bulk, int i, LocalTimeOffsets& offsets)
+std::vector<quint32> PaymentAttributeIndex::fileAttributesInBulk(const BulkFiling& bulk,
+                                                                 const std::vector<int>& attributes,
+                                                                 LocalTimeOffsets& offsets)
 {
     const PaymentList& payments = bulk.payments;
-    Lists& lists = lists_[size_t(i)];
+    const size_t width = attributes.size();
+    const qsizetype all = payments.size();
+    // Per payment and attribute of the group, the number + 1 of its list.
+    std::vector<quint32> filed(size_t(all) * width);
     // First the list each payment goes into, counting the members of every list (the index is empty, so
     // the lists' numbers run from 0). Payments side by side often share a value (an order's, a day's, an
     // empty one): the list of the payment before is tried first, without a search.
-    std::vector<qsizetype> counts;
-    quint32 previous = 0; // number + 1
-    const qsizetype all = payments.size();
+    struct Walk
+    {
+        std::vector<qsizetype> counts;
+        quint32 previous = 0;                   // number + 1
+        const Bucket* previousBucket = nullptr; // a deque's elements stay where they are as it grows
+    };
+    std::vector<Walk> walks(width);
     for (qsizetype p = 0; p < all; ++p) {
-        const QVariant value = filedValue(*payments.at(p), *bulk.specs[size_t(p)], i, offsets);
-        const Key key = keyFor(i, value, offsets);
-        quint32 number;
-        if (previous && bucketHasKey(lists.buckets[previous - 1], key)) {
-            number = previous - 1;
-        } else {
-            bool added = false;
-            number = bucketFor(lists, key, storedValue(i, value), added);
-            previous = number + 1;
+        const Payment& payment = *payments.at(p);
+        const Specs& specs = *bulk.specs[size_t(p)];
+        quint32* numbersOfPayment = filed.data() + size_t(p) * width;
+        for (size_t k = 0; k < width; ++k) {
+            const int i = attributes[k];
+            Walk& walk = walks[k];
+            Lists& lists = lists_[size_t(i)];
+            const QVariant value = filedValue(payment, specs, i, offsets);
+            quint32 number;
+            if (walk.previousBucket &&
+                sameTextAsBucket(*walk.previousBucket, value, i != orderNumberAttribute())) {
+                number = walk.previous - 1;
+            } else {
+                const Key key = keyFor(i, value, offsets);
+                if (walk.previousBucket && bucketHasKey(*walk.previousBucket, key)) {
+                    number = walk.previous - 1;
+                } else {
+                    bool added = false;
+                    number = bucketFor(lists, key, storedValue(i, value), added);
+                    walk.previous = number + 1;
+                    walk.previousBucket = &lists.buckets[number];
+                }
+            }
+            if (number >= walk.counts.size())
+                walk.counts.resize(size_t(number) + 1, 0);
+            ++walk.counts[number];
+            numbersOfPayment[k] = number + 1;
         }
-        if (number >= counts.size())
-            counts.resize(size_t(number) + 1, 0);
-        ++counts[number];
-        bulk.records[size_t(p)]->filed[size_t(i)] = number + 1;
     }
     // Then the payments into their lists, in their order; a list gets its room when its first member
     // comes. Lists alike are one list shared (a change to one of them later copies it first): the lists of
@@ -652,23 +726,27 @@ void PaymentAttributeIndex::fileAttributeInBulk(const BulkFiling& bulk, int i, L
     // attributes are empty for most kinds).
     for (qsizetype p = 0; p < all; ++p) {
         const std::shared_ptr<Payment>& payment = payments.at(p);
-        const quint32 number = bulk.records[size_t(p)]->filed[size_t(i)] - 1;
-        PaymentList& list = lists.buckets[number].payments;
-        if (!list.isEmpty()) {
-            if (list.size() < all)
+        const quint32* numbersOfPayment = filed.data() + size_t(p) * width;
+        for (size_t k = 0; k < width; ++k) {
+            const quint32 number = numbersOfPayment[k] - 1;
+            PaymentList& list = lists_[size_t(attributes[k])].buckets[number].payments;
+            if (!list.isEmpty()) {
+                if (list.size() < all)
+                    list.append(payment);
+                continue;
+            }
+            const qsizetype count = walks[k].counts[number];
+            if (count == all)
+                list = payments;
+            else if (count == 1)
+                list = bulk.alone[size_t(p)];
+            else {
+                list.reserve(count);
                 list.append(payment);
-            continue;
-        }
-        const qsizetype count = counts[number];
-        if (count == all)
-            list = payments;
-        else if (count == 1)
-            list = bulk.alone[size_t(p)];
-        else {
-            list.reserve(count);
-            list.append(payment);
+            }
         }
     }
+    return filed;
 }
 
 void PaymentAttributeIndex::file(const std::shared_ptr<Payment>& payment, int attribute,

@@ -173,9 +173,11 @@ private:
     // The payment's present value of the attribute, as filing reads it.
     static QVariant filedValue(const Payment& payment, const Specs& specs, int attribute,
                                LocalTimeOffsets& offsets);
-    // Files every payment of a bulk filing under one attribute. Touches that attribute's lists and place in
-    // the records only, so the attributes can be filed side by side.
-    void fileAttributeInBulk(const BulkFiling& bulk, int attribute, LocalTimeOffsets& offsets);
+    // Files every payment of a bulk filing under each of the attributes, in one walk over the payments.
+    // Touches those attributes' lists only, so groups of attributes can be filed side by side; answers per
+    // payment and attribute (in the order given) the number + 1 of its list, for the records.
+    std::vector<quint32> fileAttributesInBulk(const BulkFiling& bulk, const std::vector<int>& attributes,
+                                              LocalTimeOffsets& offsets);
     // Lets the payment recompute its status when its requested fields include an indexed attribute.
     static void updateStatusBeforeFiling(Payment& payment);
     static QVariant storedValue(int attribute, const QVariant& value);
@@ -187,6 +189,9 @@ private:
     // The lists' keys and their table (PaymentAttributeIndex.cpp).
     static Key keyOf(const Bucket& bucket);
     static bool bucketHasKey(const Bucket& bucket, const Key& key);
+    // Whether a text value (or an absent one, when `absentIsText`) is that list's key; false when it cannot
+    // tell at once (then bucketHasKey decides).
+    static bool sameTextAsBucket(const Bucket& bucket, const QVariant& value, bool absentIsText);
     // The list under the key, or null.
     static const Bucket* findBucket(const Lists& lists, const Key& key);
     // The number of the list under the key; a new empty list under `value` (as stored) when there is none,

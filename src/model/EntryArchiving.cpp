@@ -192,25 +192,26 @@ bool Entry::initWithCoder(KeyedUnarchiver& coder)
     init();
     entryInitForArchive = false;
     // The values as read, in the archive's order (a nested record read meanwhile has its own list).
-    std::vector<std::pair<QString, QVariant>> read;
+    std::vector<KindArchive::FastLookup::NumberedValue> read;
     read.reserve(32);
-    coder.decodeAllKeys([&read, &coder](const QString& key, const ArchiveValue& value) {
-        read.emplace_back(key, variantOf(value, coder));
+    coder.decodeAllKeys([&read, &coder](const QString& key, uint32_t number, const ArchiveValue& value) {
+        read.push_back({key, variantOf(value, coder), number});
     });
     if (coder.hasFailed())
         return false;
     if (AllPayments::readsArchiveValuesByKeyOnly(*this)) {
-        // Looked up by key only: the values are indexed as read, without a map node per value.
+        // Looked up by key only: each key asked for by its number in this archive, without a map node per
+        // value.
         const QVariantMap none;
-        const KindArchive::FastLookup lookup(none, read);
+        const KindArchive::FastLookup lookup(none, read, coder);
         initWithArchiveValues(none);
         return true;
     }
     // Other classes may read the map itself. Written in key order, so each key usually goes right after
     // the one before; a key read again keeps its last value.
     QVariantMap values;
-    for (const auto& [key, value] : read)
-        values.insert(values.cend(), key, value);
+    for (const auto& item : read)
+        values.insert(values.cend(), item.key, item.value);
     const KindArchive::FastLookup lookup(values);
     initWithArchiveValues(values);
     return true;

@@ -1,5 +1,7 @@
 #include "model/KindArchive.h"
 
+#include "platform/KeyedUnarchiver.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -75,9 +77,91 @@ FastLookup::FastLookup(const QVariantMap& values) : map_(&values), previous_(kin
     kindArchiveCurrentLookup = this;
 }
 
+namespace {
+
+// The tables of the numbered look-ups of this thread, one per look-up alive (a record decoded while another
+// is): kept from record to record, so a record costs writing and clearing its own values' places only.
+struct NumberedTables
+{
+    std::deque<std::vector<const QVariant*>> tables; // a deque: a table stays where it is as more come
+    size_t inUse = 0;
+};
+thread_local NumberedTables kindArchiveNumberedTables;
+
+// The numbers of key literals in the archive being read, asked of the reader once per literal and archive:
+// a literal keeps its address for the program's life, and the reader's serial tells archives apart (the
+// numbers are forgotten when a look-up of another archive asks).
+struct LiteralNumbers
+{
+    struct Slot
+    {
+        const char* literal = nullptr;
+        uint32_t number = 0;
+    };
+    uint64_t serial = 0;
+    static constexpr size_t kPlaces = 512;
+    std::array<Slot, kPlaces> places{};
+
+    static size_t placeOf(const char* literal) { return (quintptr(literal) >> 3) % kPlaces; }
+};
+thread_local LiteralNumbers kindArchiveLiteralNumbers;
+
+} // namespace
+
+FastLookup::FastLookup(const QVariantMap& values, const std::vector<NumberedValue>& read,
+                       KeyedUnarchiver& coder)
+    : map_(&values), previous_(kindArchiveCurrentLookup), coder_(&coder), serial_(coder.serial()),
+      numbered_(&read)
+{
+    NumberedTables& tables = kindArchiveNumberedTables;
+    if (tables.inUse == tables.tables.size())
+        tables.tables.emplace_back();
+    byNumber_ = &tables.tables[tables.inUse++];
+    std::vector<const QVariant*>& table = *byNumber_;
+    for (const NumberedValue& item : read) {
+        if (item.number >= table.size())
+            table.resize(std::max<size_t>(size_t(item.number) + 1, table.size() * 2), nullptr);
+        // A key read again replaces its value, as inserting it into a map does.
+        table[item.number] = &item.value;
+    }
+    numberTable_ = table.data();
+    numbers_ = table.size();
+    kindArchiveCurrentLookup = this;
+}
+
 FastLookup::~FastLookup()
 {
+    if (byNumber_) {
+        // The table goes back cleared, for the next record.
+        for (const NumberedValue& item : *numbered_)
+            (*byNumber_)[item.number] = nullptr;
+        // An archive of very many distinct keys does not leave its table behind.
+        if (byNumber_->size() > 4096)
+            std::vector<const QVariant*>().swap(*byNumber_);
+        --kindArchiveNumberedTables.inUse;
+    }
     kindArchiveCurrentLookup = previous_;
+}
+
+Q_NEVER_INLINE uint32_t FastLookup::numberOfLiteral(const Key& key) const
+{
+    LiteralNumbers& known = kindArchiveLiteralNumbers;
+    if (known.serial != serial_) {
+        known.serial = serial_;
+        known.places.fill({});
+    }
+    const uint32_t number = coder_->keyNumberOf(QLatin1StringView(key.text, key.length));
+    known.places[LiteralNumbers::placeOf(key.text)] = {key.text, number};
+    return number;
+}
+
+inline const QVariant* FastLookup::findNumbered(const Key& key) const
+{
+    const LiteralNumbers& known = kindArchiveLiteralNumbers;
+    const LiteralNumbers::Slot& slot = known.places[LiteralNumbers::placeOf(key.text)];
+    const uint32_t number =
+        slot.literal == key.text && known.serial == serial_ ? slot.number : numberOfLiteral(key);
+    return number < numbers_ ? numberTable_[number] : nullptr;
 }
 
 const FastLookup* FastLookup::forMap(const QVariantMap& values)
@@ -91,6 +175,8 @@ const FastLookup* FastLookup::forMap(const QVariantMap& values)
 
 const QVariant* FastLookup::find(const Key& key) const
 {
+    if (byNumber_)
+        return findNumbered(key);
     const Slot* slotTable = table();
     for (size_t i = size_t(key.hash) & mask_; slotTable[i].value; i = (i + 1) & mask_) {
         if (slotTable[i].hash == key.hash && kindArchiveEquals(*slotTable[i].key, key))
@@ -238,12 +324,25 @@ QVariantMap Values::toMap() const
     return map;
 }
 
-const QVariant* find(const QVariantMap& values, const Key& key)
+namespace {
+
+Q_NEVER_INLINE const QVariant* kindArchiveFindSlowly(const QVariantMap& values, const Key& key)
 {
     if (const FastLookup* lookup = FastLookup::forMap(values))
         return lookup->find(key);
     const auto it = values.constFind(keyText(key));
     return it == values.cend() ? nullptr : &*it;
+}
+
+} // namespace
+
+const QVariant* find(const QVariantMap& values, const Key& key)
+{
+    // Records are decoded one at a time: the look-up asked is nearly always the latest.
+    const FastLookup* latest = kindArchiveCurrentLookup;
+    if (latest && latest->map_ == &values && latest->byNumber_) [[likely]]
+        return latest->findNumbered(key);
+    return kindArchiveFindSlowly(values, key);
 }
 
 } // namespace KindArchive

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class KeyedUnarchiver;
+
 namespace KindArchive {
 
 // A key literal with its length and hash, both known at compile time (consteval: only constant texts,
@@ -38,6 +40,9 @@ struct Key
     quint64 hash = hashSeed;
 };
 
+class FastLookup;
+const QVariant* find(const QVariantMap& values, const Key& key);
+
 // Indexes the values of one record while it is decoded: the look-ups of this thread into exactly this map
 // use the index. The map must stay unchanged while the index lives (it is a const reference throughout).
 class FastLookup
@@ -47,16 +52,29 @@ public:
     // The look-ups into `values` (left as it is, usually empty) answered from `read` instead: the values as
     // a map of them would hold them (of a key read twice, the value read last), without making the map.
     FastLookup(const QVariantMap& values, const std::vector<std::pair<QString, QVariant>>& read);
+    // A value as read from an archive, with its key's number there (KeyedUnarchiver::keyNumberOf).
+    struct NumberedValue
+    {
+        QString key;
+        QVariant value;
+        uint32_t number;
+    };
+    // The same for values read from `coder`'s archive with their keys' numbers: a key asked for is
+    // numbered once per archive and answered from a table by its number, absent keys without a search.
+    // Only while the coder reads its archive (the numbers are its own).
+    FastLookup(const QVariantMap& values, const std::vector<NumberedValue>& read, KeyedUnarchiver& coder);
     ~FastLookup();
     FastLookup(const FastLookup&) = delete;
     FastLookup& operator=(const FastLookup&) = delete;
 
     // The index of this thread for the map, or null.
     static const FastLookup* forMap(const QVariantMap& values);
+
     // The stored value of the key; null when absent.
     const QVariant* find(const Key& key) const;
 
 private:
+    friend const QVariant* find(const QVariantMap& values, const Key& key);
     struct Slot
     {
         quint64 hash = 0;
@@ -67,8 +85,18 @@ private:
     Slot* table() { return spill_.empty() ? inline_.data() : spill_.data(); }
     const Slot* table() const { return spill_.empty() ? inline_.data() : spill_.data(); }
 
+    const QVariant* findNumbered(const Key& key) const;
+    uint32_t numberOfLiteral(const Key& key) const;
+
     const QVariantMap* map_;
     const FastLookup* previous_;
+    // Numbered: the coder, the values read and this lookup's table (the value of each number, or null).
+    KeyedUnarchiver* coder_ = nullptr;
+    uint64_t serial_ = 0; // the coder's
+    const std::vector<NumberedValue>* numbered_ = nullptr;
+    std::vector<const QVariant*>* byNumber_ = nullptr;
+    const QVariant* const* numberTable_ = nullptr; // byNumber_'s, as it stands once filled
+    size_t numbers_ = 0;
     size_t mask_ = 0;
     std::array<Slot, 64> inline_{};
     std::vector<Slot> spill_; // for records of more than 32 keys
@@ -90,8 +118,7 @@ inline const QString& keyText(const Key& key)
 {
     return detail::literalKeyText(key.text);
 }
-// The stored value of the key, or null when absent.
-const QVariant* find(const QVariantMap& values, const Key& key);
+// The stored value of the key, or null when absent (declared above).
 
 // The value stored under the key, read as T the way attributes read values (a default T when absent or
 // not readable as T; dates also from the texts older editions stored).

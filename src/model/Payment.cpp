@@ -402,19 +402,38 @@ QDate paymentLocalDay(const QDateTime& date)
     return moment.timeSpec() == Qt::LocalTime ? moment.date() : moment.toLocalTime().date();
 }
 
+// A binder files each payment under its year, month and quarter whenever it is read: the months and
+// quarters are constant texts (no allocation, nothing counted), a year of four digits is written directly.
 QString paymentYearText(const QDateTime& date)
 {
-    return QString::number(paymentLocalDay(date).year());
+    const int year = paymentLocalDay(date).year();
+    if (year < 1000 || year > 9999)
+        return QString::number(year);
+    QString text(4, Qt::Uninitialized);
+    QChar* out = text.data();
+    out[0] = QLatin1Char(char('0' + year / 1000));
+    out[1] = QLatin1Char(char('0' + year / 100 % 10));
+    out[2] = QLatin1Char(char('0' + year / 10 % 10));
+    out[3] = QLatin1Char(char('0' + year % 10));
+    return text;
 }
 
 QString paymentMonthText(const QDateTime& date)
 {
-    return QString::number(paymentLocalDay(date).month());
+    static const QString months[12] = {QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("3"),
+                                       QStringLiteral("4"),  QStringLiteral("5"),  QStringLiteral("6"),
+                                       QStringLiteral("7"),  QStringLiteral("8"),  QStringLiteral("9"),
+                                       QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
+    const int month = paymentLocalDay(date).month();
+    return month >= 1 && month <= 12 ? months[month - 1] : QString::number(month);
 }
 
 QString paymentQuarterText(const QDateTime& date)
 {
-    return QStringLiteral("Q%1").arg((paymentLocalDay(date).month() - 1) / 3 + 1);
+    static const QString quarters[4] = {QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3"),
+                                        QStringLiteral("Q4")};
+    const int quarter = (paymentLocalDay(date).month() - 1) / 3;
+    return quarter >= 0 && quarter < 4 ? quarters[quarter] : QStringLiteral("Q%1").arg(quarter + 1);
 }
 
 } // namespace
@@ -457,6 +476,19 @@ Decimal Payment::amountAsDecimal() const
 
 QString Payment::amountAsDecimalString() const
 {
+    // Every payment is filed under this text whenever a binder is read. An amount of whole cents (at most
+    // two decimals, a mantissa far from the limits) is its mantissa scaled to cents, negated: no rounding
+    // and no decimal arithmetic. Zero, not-a-number, finer fractions and huge values take the general way.
+    const std::optional<Decimal> stored = amount();
+    if (stored && !stored->isNaN() && stored->mantissa() != 0 &&
+        stored->mantissa() < Decimal::Mantissa(100000000000000ull) && stored->exponent() >= -2 &&
+        stored->exponent() <= 2) {
+        quint64 cents = quint64(stored->mantissa());
+        for (int e = stored->exponent(); e > -2; --e)
+            cents *= 10;
+        const QString digits = QString::number(cents);
+        return stored->isNegative() ? digits : u'-' + digits;
+    }
     return (amountAsDecimal() * Decimal(-1)).toString(0, Decimal::RoundingMode::Bankers);
 }
 

@@ -882,7 +882,31 @@ QStringList KeyedUnarchiver::allKeys()
     return keys;
 }
 
+uint64_t KeyedUnarchiver::nextSerial()
+{
+    static std::atomic<uint64_t> serials{0};
+    return ++serials;
+}
+
 void KeyedUnarchiver::decodeAllKeys(const std::function<void(const QString&, const ArchiveValue&)>& take)
+{
+    decodeAllKeysWith([&take](const QString& key, uint64_t, const ArchiveValue& value) { take(key, value); });
+}
+
+void KeyedUnarchiver::decodeAllKeys(
+    const std::function<void(const QString&, uint32_t, const ArchiveValue&)>& take)
+{
+    decodeAllKeysWith([this, &take](const QString& key, uint64_t ref, const ArchiveValue& value) {
+        uint32_t number = kNotAKey;
+        // The key object was read as a text just now, so numbering it does not fail; if it did, its text
+        // gives the same number.
+        if (!keyNumberOfRef(ref, &number, false) || number == kNotAKey)
+            number = keyNumber(key);
+        take(key, number, value);
+    });
+}
+
+template <class Take> void KeyedUnarchiver::decodeAllKeysWith(Take&& take)
 {
     if (frames_.empty() || hasFailed())
         return;
@@ -903,7 +927,7 @@ void KeyedUnarchiver::decodeAllKeys(const std::function<void(const QString&, con
         PlistObject value;
         if (!plistObject(view_.reference(dict, dict.length + i), &value))
             return;
-        take(key, decodeValue(value));
+        take(key, ref, decodeValue(value));
         if (hasFailed())
             return;
     }

@@ -72,6 +72,16 @@ public:
     // allKeys() and decodeObjectForKey() of each give, without looking each key up again. Stops at a
     // failure.
     void decodeAllKeys(const std::function<void(const QString& key, const ArchiveValue& value)>& take);
+    // The same with each key's number in this archive (see keyNumberOf): a reader that asks for its keys
+    // by number finds them in a table instead of comparing texts.
+    void decodeAllKeys(
+        const std::function<void(const QString& key, uint32_t number, const ArchiveValue& value)>& take);
+    // The number of a key text in this archive: equal texts, equal numbers, the keys of the file and the
+    // texts asked for alike (a text the file does not hold gets a number no key of the file has). Valid
+    // while the archive is being read; serial() tells the readers apart.
+    uint32_t keyNumberOf(QLatin1StringView key) { return keyNumber(key); }
+    // Unique to this reader among those of the process.
+    uint64_t serial() const { return serial_; }
     // The keys a stored class reads from each of its objects, listed once (a static of the class, at most
     // 64 keys): each archive numbers them once, and decodeKeys reads them in one pass over the object's
     // keys instead of one look-up per key.
@@ -112,8 +122,10 @@ public:
 
 private:
     KeyedUnarchiver(const ArchiveClassSet& classes, const ArchiveLimits& limits)
-        : classes_(classes), limits_(limits)
+        : classes_(classes), limits_(limits), serial_(nextSerial())
     {}
+    static uint64_t nextSerial();
+    template <class Take> void decodeAllKeysWith(Take&& take);
     using PlistObject = BinaryPlistView::Object;
     // What decoding an object of a class takes, worked out once per class description.
     enum class Form : uint8_t {
@@ -220,6 +232,7 @@ private:
 
     const ArchiveClassSet& classes_;
     const ArchiveLimits& limits_;
+    uint64_t serial_;
     QByteArray converted_; // an XML archive in the binary form the view reads
     BinaryPlistView view_;
     PlistObject objects_;       // the "$objects" array

@@ -402,6 +402,24 @@ private slots:
             many.append(p);
         }
         QTest::newRow("many payments") << many << true;
+        // Payments side by side whose texts are equal, differ only slightly, are empty or absent: each is
+        // tried against its neighbour's list first, and only an equal text (or an absent one against "")
+        // may stand in it.
+        const QString texts[] = {QString(),           QStringLiteral(""),  QStringLiteral("A"),
+                                 QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("A "),
+                                 QString(),           QString(),           QStringLiteral(""),
+                                 QStringLiteral("0"), QStringLiteral("0")};
+        PaymentList runs;
+        for (int i = 0; i < 330; ++i) {
+            const QString& text = texts[size_t(i / 3) % std::size(texts)];
+            auto p = payment(i + 1, i % 5 == 0 ? 0 : i / 30 + 1, i % 4 == 0);
+            p->setBeneficiary(text);
+            p->setBenName(texts[size_t(i) % std::size(texts)]);
+            p->setMsgId(text);
+            p->setCurrency(i % 2 ? text : QStringLiteral("CHF"));
+            runs.append(p);
+        }
+        QTest::newRow("runs of equal, near, empty and absent texts") << runs << true;
         QTest::newRow("one payment") << PaymentList{payment(5, 2)} << true;
         QTest::newRow("none") << PaymentList{} << true;
         const auto twice = payment(7, 1);

@@ -9,6 +9,7 @@
 #include "model/SerialGenerator.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -47,6 +48,31 @@ void compareWithPlainMap(const QVariantMap& values, const QVariantMap& plain)
         QCOMPARE(KindArchive::read<std::optional<qint64>>(values, key),
                  KindArchive::read<std::optional<qint64>>(plain, key));
     }
+}
+
+// The values a record read from an archive of these keys is given: dates in local time, numbers as the
+// reader makes them.
+QVariantMap kindArchiveMapOf(const std::vector<std::pair<QString, ArchiveValue>>& keys)
+{
+    QVariantMap values;
+    for (const auto& [key, value] : keys) {
+        if (value.kind() == ArchiveValue::Kind::Date)
+            values.insert(key, value.toDateTime().toLocalTime());
+        else if (value.kind() == ArchiveValue::Kind::Integer)
+            values.insert(key, qlonglong(value.toInt64()));
+        else if (value.kind() == ArchiveValue::Kind::Real)
+            values.insert(key, value.toDouble());
+        else if (value.kind() == ArchiveValue::Kind::Boolean)
+            values.insert(key, value.toBool());
+        else
+            values.insert(key, value.toString());
+    }
+    return values;
+}
+
+QStringList kindArchiveTestChain(const QString& kind)
+{
+    return {kind, QStringLiteral("Payment"), QStringLiteral("Entry"), QStringLiteral("NSObject")};
 }
 
 } // namespace
@@ -149,30 +175,102 @@ private slots:
             {QStringLiteral("unknownKey"), ArchiveValue("kept out")},
         };
         QString error;
-        const auto decoded = decodeLegacy(LegacyKindArchive(kind, {kind, QStringLiteral("Payment"),
-                                                                   QStringLiteral("Entry"), QStringLiteral("NSObject")},
-                                                            keys),
-                                          &error);
+        const auto decoded = decodeLegacy(LegacyKindArchive(kind, kindArchiveTestChain(kind), keys), &error);
         QVERIFY2(decoded, qPrintable(error));
 
-        QVariantMap values;
-        for (const auto& [key, value] : keys) {
-            if (value.kind() == ArchiveValue::Kind::Date)
-                values.insert(key, value.toDateTime().toLocalTime());
-            else if (value.kind() == ArchiveValue::Kind::Integer)
-                values.insert(key, qlonglong(value.toInt64()));
-            else if (value.kind() == ArchiveValue::Kind::Real)
-                values.insert(key, value.toDouble());
-            else if (value.kind() == ArchiveValue::Kind::Boolean)
-                values.insert(key, value.toBool());
-            else
-                values.insert(key, value.toString());
-        }
         const auto fromMap = AllPayments::newPaymentOfClass(kind);
-        fromMap->initWithArchiveValues(values);
+        fromMap->initWithArchiveValues(kindArchiveMapOf(keys));
         QCOMPARE(firstDifferingAttribute(*decoded, *fromMap), QString());
         QCOMPARE(decoded->archiveValues(), fromMap->archiveValues());
         QCOMPARE(decoded->serial(), qint64(2024030709050304201));
+    }
+
+    // Records of one archive ask for their keys by the archive's numbers of them: each record reads what
+    // the map of its own values gives, whatever the layouts of the records before it in the archive (keys
+    // in another order, one missing, an unknown one, two layouts taking turns) or in the archives read
+    // before (the same key has another number in each).
+    void recordsOfManyKeyLayoutsReadAsTheirMaps_data()
+    {
+        QTest::addColumn<QList<QStringList>>("layouts"); // per record: its keys, in the order written
+        QTest::addColumn<bool>("archiveEach");            // each record an archive of its own
+        const QStringList all = {QStringLiteral("amount"), QStringLiteral("benName"), QStringLiteral("date"),
+                                 QStringLiteral("isSalary"), QStringLiteral("myAccount"),
+                                 QStringLiteral("orderNumber"), QStringLiteral("serial")};
+        QStringList reversed = all;
+        std::reverse(reversed.begin(), reversed.end());
+        const QStringList missing = {QStringLiteral("amount"), QStringLiteral("date"), QStringLiteral("serial")};
+        const QStringList unknown = {QStringLiteral("amount"), QStringLiteral("zzUnknown"),
+                                     QStringLiteral("benName"), QStringLiteral("aaUnknown")};
+        const QStringList others = {QStringLiteral("myAccount"), QStringLiteral("benCity"),
+                                    QStringLiteral("benName")};
+        for (const bool each : {false, true}) {
+            const char* where = each ? ", archives of their own" : "";
+            QTest::addRow("one layout%s", where) << QList<QStringList>{all, all} << each;
+            QTest::addRow("keys in another order%s", where) << QList<QStringList>{all, reversed, all} << each;
+            QTest::addRow("a key missing%s", where) << QList<QStringList>{all, missing, all} << each;
+            QTest::addRow("unknown keys%s", where) << QList<QStringList>{unknown, all, unknown} << each;
+            QTest::addRow("two layouts taking turns%s", where)
+                << QList<QStringList>{others, missing, others, missing} << each;
+            QTest::addRow("no keys at all%s", where) << QList<QStringList>{{}, all, {}} << each;
+        }
+    }
+    void recordsOfManyKeyLayoutsReadAsTheirMaps()
+    {
+        QFETCH(QList<QStringList>, layouts);
+        QFETCH(bool, archiveEach);
+        const QString kind = QStringLiteral("PaymentQR");
+        if (!AllPayments::newPaymentOfClass(kind))
+            QSKIP("kind not part of this build");
+        const QDateTime moment(QDate(2024, 3, 7), QTime(9, 5, 3));
+        std::vector<std::vector<std::pair<QString, ArchiveValue>>> records;
+        for (qsizetype r = 0; r < layouts.size(); ++r) {
+            // Each record its own values, so a value found under another record's number shows.
+            const QString tag = QString::number(r);
+            std::vector<std::pair<QString, ArchiveValue>> keys;
+            for (const QString& key : layouts.at(r)) {
+                if (key == QLatin1String("amount"))
+                    keys.emplace_back(key, ArchiveValue(QStringLiteral("1%1.25").arg(tag)));
+                else if (key == QLatin1String("date"))
+                    keys.emplace_back(key, ArchiveValue::fromDateTime(moment.addDays(r)));
+                else if (key == QLatin1String("isSalary"))
+                    keys.emplace_back(key, ArchiveValue(r % 2 == 0));
+                else if (key == QLatin1String("orderNumber") || key == QLatin1String("serial"))
+                    keys.emplace_back(key, ArchiveValue(int64_t(100 + r)));
+                else
+                    keys.emplace_back(key, ArchiveValue(key + tag));
+            }
+            records.push_back(std::move(keys));
+        }
+
+        std::vector<std::shared_ptr<Payment>> decoded;
+        QString error;
+        if (archiveEach) {
+            for (const auto& keys : records) {
+                decoded.push_back(decodeLegacy(LegacyKindArchive(kind, kindArchiveTestChain(kind), keys), &error));
+                QVERIFY2(decoded.back(), qPrintable(error));
+            }
+        } else {
+            std::vector<ArchiveValue> items;
+            for (const auto& keys : records)
+                items.emplace_back(std::shared_ptr<ArchiveObject>(
+                    new LegacyKindArchive(kind, kindArchiveTestChain(kind), keys)));
+            const QByteArray data =
+                KeyedArchiver::archivedDataWithRootObject(ArchiveValue(ArchiveArray::make(std::move(items))), &error);
+            QVERIFY2(!data.isEmpty(), qPrintable(error));
+            const ArchiveValue root =
+                KeyedUnarchiver::unarchivedObjectOfClasses(AllPayments::archiveClassSet(), data, &error);
+            QVERIFY2(root.kind() == ArchiveValue::Kind::Array, qPrintable(error));
+            for (const ArchiveValue& item : root.elements())
+                decoded.push_back(item.toObjectOfClass<Payment>());
+        }
+        QCOMPARE(decoded.size(), records.size());
+        for (size_t r = 0; r < records.size(); ++r) {
+            QVERIFY(decoded[r]);
+            const auto fromMap = AllPayments::newPaymentOfClass(kind);
+            fromMap->initWithArchiveValues(kindArchiveMapOf(records[r]));
+            QCOMPARE(firstDifferingAttribute(*decoded[r], *fromMap), QString());
+            QCOMPARE(decoded[r]->archiveValues(), fromMap->archiveValues());
+        }
     }
 
     // The values a record writes come out in the order a map keeps its keys, each key once with the value

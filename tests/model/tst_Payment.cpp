@@ -607,6 +607,42 @@ private slots:
         }
     }
 
+    // The amount in cents, negated, as the binder files it: whole cents are written directly, zero, finer
+    // fractions (rounded half to even), huge amounts and not-a-number by decimal arithmetic; each row's text
+    // is also what that arithmetic gives.
+    void amountAsDecimalString_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cents") << QStringLiteral("12.34") << QStringLiteral("-1234");
+        QTest::newRow("trailing zero kept in the amount")
+            << QStringLiteral("12.30") << QStringLiteral("-1230");
+        QTest::newRow("one decimal") << QStringLiteral("0.5") << QStringLiteral("-50");
+        QTest::newRow("whole francs") << QStringLiteral("7") << QStringLiteral("-700");
+        QTest::newRow("negative amount") << QStringLiteral("-3.05") << QStringLiteral("305");
+        QTest::newRow("positive exponent") << QStringLiteral("1e2") << QStringLiteral("-10000");
+        QTest::newRow("largest direct mantissa")
+            << QStringLiteral("999999999999.99") << QStringLiteral("-99999999999999");
+        QTest::newRow("past the direct mantissa")
+            << QStringLiteral("1000000000000.00") << QStringLiteral("-100000000000000");
+        QTest::newRow("exponent past the direct range") << QStringLiteral("1e3") << QStringLiteral("-100000");
+        QTest::newRow("zero") << QStringLiteral("0.00") << QStringLiteral("0");
+        QTest::newRow("negative zero") << QStringLiteral("-0") << QStringLiteral("0");
+        QTest::newRow("half cent to even, down") << QStringLiteral("0.005") << QStringLiteral("0");
+        QTest::newRow("half cent to even, up") << QStringLiteral("0.015") << QStringLiteral("-2");
+        QTest::newRow("none") << QString() << QStringLiteral("0");
+    }
+    void amountAsDecimalString()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, expected);
+        auto payment = Entry::create<Payment>();
+        payment->setAmount(amount.isNull() ? std::nullopt : Decimal::fromString(amount));
+        QCOMPARE(payment->amountAsDecimalString(), expected);
+        QCOMPARE(payment->amountAsDecimalString(),
+                 (payment->amountAsDecimal() * Decimal(-1)).toString(0, Decimal::RoundingMode::Bankers));
+    }
+
     void derivedValues()
     {
         auto payment = Entry::create<Payment>();
