@@ -12,6 +12,8 @@
 #include "platform/NotificationCenter.h"
 
 #include <QHash>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 
@@ -21,8 +23,45 @@ const QString kIndexNotification = QStringLiteral("ZVNPaymentShouldBeIndexedNoti
 
 using ValueDefaults::isAbsent;
 
+// An amount stored as a real, read as the shortest decimal text that reads back as the same real
+// (Decimal::fromDouble) without writing and parsing that text, for a real of whole cents below 10^11: there
+// the reals lie closer than a cent, so the cents whose nearest real it is are that shortest decimal, and
+// its digits are written as the library writes them (in plain or exponent notation, whichever is shorter,
+// plain when both are as long). Any other real, and zero (which keeps its sign), goes the general way.
+std::optional<Decimal> entryDecimalOfWholeCents(double value)
+{
+    if (!(std::fabs(value) < 1e11) || value == 0)
+        return std::nullopt;
+    const double cents = std::nearbyint(value * 100.0);
+    if (double(qint64(cents)) / 100.0 != value)
+        return std::nullopt;
+    quint64 digits = quint64(std::llabs(qint64(cents)));
+    int exponent = -2;
+    while (digits % 10 == 0) {
+        digits /= 10;
+        ++exponent;
+    }
+    int count = 1;
+    for (quint64 rest = digits / 10; rest; rest /= 10)
+        ++count;
+    const int fraction = -exponent;
+    const int plainLength = exponent >= 0 ? count + exponent : (count > fraction ? count + 1 : fraction + 2);
+    const int scientific = exponent + count - 1;
+    const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (std::abs(scientific) >= 100 ? 3 : 2);
+    if (plainLength <= scientificLength && exponent >= 0) {
+        for (int i = 0; i < exponent; ++i)
+            digits *= 10;
+        exponent = 0;
+    }
+    return Decimal::fromParts(digits, exponent, value < 0);
+}
+
 std::optional<Decimal> asDecimal(const QVariant& value)
 {
+    if (value.metaType().id() == QMetaType::Double) {
+        if (const std::optional<Decimal> cents = entryDecimalOfWholeCents(value.toDouble()))
+            return cents;
+    }
     if (value.metaType().id() == QMetaType::Bool)
         return Decimal(value.toBool() ? 1 : 0);
     std::optional<Decimal> number;

@@ -11,9 +11,9 @@
 
 namespace KindArchive {
 
-namespace {
+thread_local constinit const FastLookup* detail::currentLookup = nullptr;
 
-thread_local const FastLookup* kindArchiveCurrentLookup = nullptr;
+namespace {
 
 quint64 kindArchiveHashOf(const QString& text)
 {
@@ -48,7 +48,7 @@ void FastLookup::sizeFor(size_t keys)
 }
 
 FastLookup::FastLookup(const QVariantMap& values, const std::vector<std::pair<QString, QVariant>>& read)
-    : map_(&values), previous_(kindArchiveCurrentLookup)
+    : map_(&values), previous_(detail::currentLookup)
 {
     sizeFor(read.size());
     Slot* slotTable = table();
@@ -60,10 +60,10 @@ FastLookup::FastLookup(const QVariantMap& values, const std::vector<std::pair<QS
         // A key read again replaces its value, as inserting it into a map does.
         slotTable[i] = Slot{hash, &key, &value};
     }
-    kindArchiveCurrentLookup = this;
+    detail::currentLookup = this;
 }
 
-FastLookup::FastLookup(const QVariantMap& values) : map_(&values), previous_(kindArchiveCurrentLookup)
+FastLookup::FastLookup(const QVariantMap& values) : map_(&values), previous_(detail::currentLookup)
 {
     sizeFor(size_t(values.size()));
     Slot* slotTable = table();
@@ -74,7 +74,7 @@ FastLookup::FastLookup(const QVariantMap& values) : map_(&values), previous_(kin
             i = (i + 1) & mask_;
         slotTable[i] = Slot{hash, &it.key(), &it.value()};
     }
-    kindArchiveCurrentLookup = this;
+    detail::currentLookup = this;
 }
 
 namespace {
@@ -88,31 +88,16 @@ struct NumberedTables
 };
 thread_local NumberedTables kindArchiveNumberedTables;
 
-// The numbers of key literals in the archive being read, asked of the reader once per literal and archive:
-// a literal keeps its address for the program's life, and the reader's serial tells archives apart (the
-// numbers are forgotten when a look-up of another archive asks).
-struct LiteralNumbers
-{
-    struct Slot
-    {
-        const char* literal = nullptr;
-        uint32_t number = 0;
-    };
-    uint64_t serial = 0;
-    static constexpr size_t kPlaces = 512;
-    std::array<Slot, kPlaces> places{};
-
-    static size_t placeOf(const char* literal) { return (quintptr(literal) >> 3) % kPlaces; }
-};
-thread_local LiteralNumbers kindArchiveLiteralNumbers;
+thread_local detail::LiteralNumbers kindArchiveLiteralNumbers;
 
 } // namespace
 
 FastLookup::FastLookup(const QVariantMap& values, const std::vector<NumberedValue>& read,
                        KeyedUnarchiver& coder)
-    : map_(&values), previous_(kindArchiveCurrentLookup), coder_(&coder), serial_(coder.serial()),
+    : map_(&values), previous_(detail::currentLookup), coder_(&coder), serial_(coder.serial()),
       numbered_(&read)
 {
+    literals_ = &kindArchiveLiteralNumbers;
     NumberedTables& tables = kindArchiveNumberedTables;
     if (tables.inUse == tables.tables.size())
         tables.tables.emplace_back();
@@ -126,7 +111,7 @@ FastLookup::FastLookup(const QVariantMap& values, const std::vector<NumberedValu
     }
     numberTable_ = table.data();
     numbers_ = table.size();
-    kindArchiveCurrentLookup = this;
+    detail::currentLookup = this;
 }
 
 FastLookup::~FastLookup()
@@ -140,33 +125,24 @@ FastLookup::~FastLookup()
             std::vector<const QVariant*>().swap(*byNumber_);
         --kindArchiveNumberedTables.inUse;
     }
-    kindArchiveCurrentLookup = previous_;
+    detail::currentLookup = previous_;
 }
 
 Q_NEVER_INLINE uint32_t FastLookup::numberOfLiteral(const Key& key) const
 {
-    LiteralNumbers& known = kindArchiveLiteralNumbers;
+    detail::LiteralNumbers& known = *literals_;
     if (known.serial != serial_) {
         known.serial = serial_;
         known.places.fill({});
     }
     const uint32_t number = coder_->keyNumberOf(QLatin1StringView(key.text, key.length));
-    known.places[LiteralNumbers::placeOf(key.text)] = {key.text, number};
+    known.places[detail::LiteralNumbers::placeOf(key.text)] = {key.text, number};
     return number;
-}
-
-inline const QVariant* FastLookup::findNumbered(const Key& key) const
-{
-    const LiteralNumbers& known = kindArchiveLiteralNumbers;
-    const LiteralNumbers::Slot& slot = known.places[LiteralNumbers::placeOf(key.text)];
-    const uint32_t number =
-        slot.literal == key.text && known.serial == serial_ ? slot.number : numberOfLiteral(key);
-    return number < numbers_ ? numberTable_[number] : nullptr;
 }
 
 const FastLookup* FastLookup::forMap(const QVariantMap& values)
 {
-    for (const FastLookup* lookup = kindArchiveCurrentLookup; lookup; lookup = lookup->previous_) {
+    for (const FastLookup* lookup = detail::currentLookup; lookup; lookup = lookup->previous_) {
         if (lookup->map_ == &values)
             return lookup;
     }
@@ -324,25 +300,12 @@ QVariantMap Values::toMap() const
     return map;
 }
 
-namespace {
-
-Q_NEVER_INLINE const QVariant* kindArchiveFindSlowly(const QVariantMap& values, const Key& key)
+Q_NEVER_INLINE const QVariant* detail::findSlowly(const QVariantMap& values, const Key& key)
 {
     if (const FastLookup* lookup = FastLookup::forMap(values))
         return lookup->find(key);
     const auto it = values.constFind(keyText(key));
     return it == values.cend() ? nullptr : &*it;
-}
-
-} // namespace
-
-const QVariant* find(const QVariantMap& values, const Key& key)
-{
-    // Records are decoded one at a time: the look-up asked is nearly always the latest.
-    const FastLookup* latest = kindArchiveCurrentLookup;
-    if (latest && latest->map_ == &values && latest->byNumber_) [[likely]]
-        return latest->findNumbered(key);
-    return kindArchiveFindSlowly(values, key);
 }
 
 } // namespace KindArchive

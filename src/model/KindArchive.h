@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <array>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -41,7 +42,30 @@ struct Key
 };
 
 class FastLookup;
-const QVariant* find(const QVariantMap& values, const Key& key);
+inline const QVariant* find(const QVariantMap& values, const Key& key);
+
+namespace detail {
+// The numbers of key literals in the archive being read, asked of the reader once per literal and archive
+// (one table per thread): a literal keeps its address for the program's life, and the reader's serial tells
+// archives apart (the numbers are forgotten when a look-up of another archive asks).
+struct LiteralNumbers
+{
+    struct Slot
+    {
+        const char* literal = nullptr;
+        uint32_t number = 0;
+    };
+    uint64_t serial = 0;
+    static constexpr size_t kPlaces = 512;
+    std::array<Slot, kPlaces> places{};
+
+    static size_t placeOf(const char* literal) { return (quintptr(literal) >> 3) % kPlaces; }
+};
+// The latest look-up made on this thread, or null: records are decoded one at a time, so a look-up asked
+// for is nearly always the latest (the key look-up below answers it without a call).
+extern thread_local constinit const FastLookup* currentLookup;
+const QVariant* findSlowly(const QVariantMap& values, const Key& key);
+} // namespace detail
 
 // Indexes the values of one record while it is decoded: the look-ups of this thread into exactly this map
 // use the index. The map must stay unchanged while the index lives (it is a const reference throughout).
@@ -75,6 +99,7 @@ public:
 
 private:
     friend const QVariant* find(const QVariantMap& values, const Key& key);
+    friend const QVariant* detail::findSlowly(const QVariantMap& values, const Key& key);
     struct Slot
     {
         quint64 hash = 0;
@@ -85,13 +110,21 @@ private:
     Slot* table() { return spill_.empty() ? inline_.data() : spill_.data(); }
     const Slot* table() const { return spill_.empty() ? inline_.data() : spill_.data(); }
 
-    const QVariant* findNumbered(const Key& key) const;
+    const QVariant* findNumbered(const Key& key) const
+    {
+        const detail::LiteralNumbers::Slot& slot =
+            literals_->places[detail::LiteralNumbers::placeOf(key.text)];
+        const uint32_t number =
+            slot.literal == key.text && literals_->serial == serial_ ? slot.number : numberOfLiteral(key);
+        return number < numbers_ ? numberTable_[number] : nullptr;
+    }
     uint32_t numberOfLiteral(const Key& key) const;
 
     const QVariantMap* map_;
     const FastLookup* previous_;
     // Numbered: the coder, the values read and this lookup's table (the value of each number, or null).
     KeyedUnarchiver* coder_ = nullptr;
+    detail::LiteralNumbers* literals_ = nullptr; // this thread's
     uint64_t serial_ = 0; // the coder's
     const std::vector<NumberedValue>* numbered_ = nullptr;
     std::vector<const QVariant*>* byNumber_ = nullptr;
@@ -101,6 +134,15 @@ private:
     std::array<Slot, 64> inline_{};
     std::vector<Slot> spill_; // for records of more than 32 keys
 };
+
+// The stored value of the key; null when absent.
+inline const QVariant* find(const QVariantMap& values, const Key& key)
+{
+    const FastLookup* latest = detail::currentLookup;
+    if (latest && latest->map_ == &values && latest->byNumber_) [[likely]]
+        return latest->findNumbered(key);
+    return detail::findSlowly(values, key);
+}
 
 namespace detail {
 // The key text of a literal, known again by its address; only through the functions below, which take
@@ -118,7 +160,6 @@ inline const QString& keyText(const Key& key)
 {
     return detail::literalKeyText(key.text);
 }
-// The stored value of the key, or null when absent (declared above).
 
 // The value stored under the key, read as T the way attributes read values (a default T when absent or
 // not readable as T; dates also from the texts older editions stored).
@@ -133,7 +174,16 @@ template <typename T> T read(const QVariantMap& values, const Key& key)
 // The text stored under the key; null when absent or not readable as text.
 inline QString text(const QVariantMap& values, const Key& key)
 {
-    return read<QString>(values, key);
+    const QVariant* stored = find(values, key);
+    if (!stored)
+        return QString();
+    // A text is taken as it stands, which is what the general conversion gives for one (also for a null
+    // value of the text type: a null text).
+    if (stored->metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString*>(stored->constData());
+    QString out;
+    AttributeValue::to(*stored, out);
+    return out;
 }
 // Whether the key is stored.
 inline bool contains(const QVariantMap& values, const Key& key)

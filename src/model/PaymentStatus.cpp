@@ -34,31 +34,45 @@ bool Payment::isCompleted()
     return false;
 }
 
-int Payment::calculatedStatus() const
+namespace {
+
+// The status the payment's values give; `completed` is whether it is complete when that is known already
+// (the completeness test reads every requested field, the dearest part of working out a status).
+int paymentCalculatedStatus(const Payment& payment, std::optional<bool> completed)
 {
-    const std::optional<int> stored = status();
-    if (stored == PaymentStatus::QRCodeError || hasFaultyQRCode())
+    const std::optional<int> stored = payment.status();
+    if (stored == PaymentStatus::QRCodeError || payment.hasFaultyQRCode())
         return PaymentStatus::QRCodeError;
-    if (isDeprecated())
+    if (payment.isDeprecated())
         return PaymentStatus::Deprecated;
-    const bool completed = isCompletedWithoutChanges();
-    if (orderNumber().value_or(0) != 0) {
-        if (isoStatus() == 4)
-            return hasCounterpartBeenAccExported() ? PaymentStatus::RefusedAccExported
-                                                   : PaymentStatus::Refused;
+    if (payment.orderNumber().value_or(0) != 0) {
+        if (payment.isoStatus() == 4)
+            return payment.hasCounterpartBeenAccExported() ? PaymentStatus::RefusedAccExported
+                                                           : PaymentStatus::Refused;
         return stored.value_or(0);
     }
+    if (!completed)
+        completed = payment.isCompletedWithoutChanges();
     // An incomplete payment loses its export mark when the status is updated; the answer is the same.
-    const int base = !completed ? PaymentStatus::Incomplete
-                                : (isExportable() ? PaymentStatus::Exportable : PaymentStatus::Complete);
-    return PaymentStatus::salaryMapped(base, isSalary());
+    const int base = !*completed ? PaymentStatus::Incomplete
+                                 : (payment.isExportable() ? PaymentStatus::Exportable : PaymentStatus::Complete);
+    return PaymentStatus::salaryMapped(base, payment.isSalary());
+}
+
+} // namespace
+
+int Payment::calculatedStatus() const
+{
+    return paymentCalculatedStatus(*this, std::nullopt);
 }
 
 void Payment::updateStatus()
 {
-    isCompleted(); // applies its consequences (export mark, clearing "0") before the status is computed
+    // Applies its consequences (export mark, clearing "0") before the status is computed. A complete
+    // payment was left as it was, so it is complete still; an incomplete one is tested again as it now is.
+    const bool completed = isCompleted();
     const std::optional<int> stored = status();
-    const int computed = calculatedStatus();
+    const int computed = paymentCalculatedStatus(*this, completed ? std::optional<bool>(true) : std::nullopt);
     if (stored == computed)
         return;
     // Named by its address, which the main thread looks up among the binder's payments shown: a payment

@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -173,6 +174,48 @@ private slots:
         QVERIFY(payment->amount());
         QCOMPARE(payment->amount()->toString(2, Decimal::RoundingMode::Bankers), expected);
         QCOMPARE(payment->amount()->rounded(2, Decimal::RoundingMode::Bankers), payment->amount());
+    }
+
+    // Amounts stored as reals come out digit for digit (mantissa and exponent, not only the value) as the
+    // shortest decimal of the real gives them, rounded to cents: whole cents plain and in exponent
+    // notation, reals that are no whole cents, zero with its sign, and what lies beyond the range where
+    // whole cents are taken apart.
+    void realAmountsReadAsTheirShortestDecimal_data()
+    {
+        QTest::addColumn<double>("real");
+        const double reals[] = {0.01, 0.05, 0.1, 0.15, 0.3, 0.1 + 0.2, 1, 9.99, 10, 12.5, 100, 1234.5, 1e5,
+                                1.5e5, 120000, 1e6, 1234567.89, 2e10, 99999999999.99, 1e11, 1e11 + 0.5,
+                                123456789012.34, 1e15, 1e22, 0.001, 0.125, 1.005, 5e-324, 0.0, -0.0,
+                                -0.01, -12.5, -1e5, -98765432.1};
+        for (const double real : reals)
+            QTest::addRow("%.17g", real) << real;
+    }
+    void realAmountsReadAsTheirShortestDecimal()
+    {
+        QFETCH(double, real);
+        const auto check = [](double value) {
+            auto payment = Entry::create<Payment>();
+            payment->initWithArchiveValues({{QStringLiteral("amount"), QVariant(value)}});
+            // A real whose shortest decimal lies outside the decimals' range is no amount either way.
+            const Decimal shortest = Decimal::fromDouble(value);
+            const std::optional<Decimal> expected =
+                shortest.isNaN() ? std::nullopt : shortest.rounded(2, Decimal::RoundingMode::Bankers);
+            QCOMPARE(payment->amount().has_value(), expected.has_value());
+            if (!expected)
+                return;
+            QCOMPARE(payment->amount()->mantissa() == expected->mantissa(), true);
+            QCOMPARE(payment->amount()->exponent(), expected->exponent());
+            QCOMPARE(payment->amount()->isNegative(), expected->isNegative());
+            QCOMPARE(payment->amount()->toString(), expected->toString());
+        };
+        check(real);
+        // And the reals around it, a cent apart and one step of the real apart.
+        for (const double near : {real + 0.01, real - 0.01, std::nextafter(real, 1e300),
+                                  std::nextafter(real, -1e300)}) {
+            check(near);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("at %1").arg(near, 0, 'g', 17)));
+        }
     }
 
     void legacyTextAmountIsReadWithoutBinaryFloatingPoint_data()

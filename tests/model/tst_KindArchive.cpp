@@ -5,6 +5,7 @@
 #include "KindTestSupport.h"
 #include "TestMain.h"
 #include "model/AllPayments.h"
+#include "platform/Decimal.h"
 #include "model/KindArchive.h"
 #include "model/SerialGenerator.h"
 
@@ -432,6 +433,41 @@ private slots:
         auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR"));
         payment->initWithArchiveValues(values);
         QCOMPARE(payment->status().has_value(), asInt.isValid());
+    }
+
+    // A text is read without the general conversion when the value is one: whatever is stored, the text
+    // read is the one the conversion gives, null where it gives a null text.
+    void textsReadAsTheConversionGivesThem_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("text") << QVariant(QStringLiteral("Muster AG"));
+        QTest::newRow("empty text") << QVariant(QStringLiteral(""));
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("null of the text type") << QVariant(QMetaType::fromType<QString>());
+        QTest::newRow("absent") << QVariant();
+        QTest::newRow("nil") << QVariant::fromValue(nullptr);
+        QTest::newRow("whole number") << QVariant(qlonglong(762));
+        QTest::newRow("real") << QVariant(12.5);
+        QTest::newRow("decimal") << QVariant::fromValue(*Decimal::fromString(QStringLiteral("12.50")));
+        QTest::newRow("flag") << QVariant(true);
+        QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 3, 31), QTime(2, 30)));
+        QTest::newRow("list") << QVariant(QVariantList{QStringLiteral("a")});
+    }
+    void textsReadAsTheConversionGivesThem()
+    {
+        QFETCH(QVariant, stored);
+        QString expected;
+        AttributeValue::to(stored, expected);
+        const QVariantMap values{{QStringLiteral("benName"), stored}};
+        const auto check = [&expected](const QVariantMap& map) {
+            const QString read = KindArchive::text(map, "benName");
+            QCOMPARE(read, expected);
+            QCOMPARE(read.isNull(), expected.isNull());
+            QVERIFY(KindArchive::text(map, "benCity").isNull());
+        };
+        check(values);
+        const KindArchive::FastLookup lookup(values);
+        check(values);
     }
 };
 

@@ -125,9 +125,11 @@ private slots:
         QCOMPARE(payment->calculatedStatus(), 0);
         QCOMPARE(payment->benClearing(), QStringLiteral("0"));
         QVERIFY(clearing.received.isEmpty());
-        // Only the update applies the consequences.
+        // Only the update applies the consequences, and the status it stores is that of the payment as
+        // they left it.
         payment->updateStatus();
         QVERIFY(payment->benClearing().isNull());
+        QCOMPARE(payment->status(), std::optional<int>(payment->calculatedStatus()));
         QCOMPARE(clearing.received.size(), 1);
         QCOMPARE(clearing.received[0].object, nullptr);
     }
