@@ -653,11 +653,13 @@ const uint32_t* ArchiveBinaryPlistWriter::Impl::findString(const Text& text, uin
 
 uint32_t ArchiveBinaryPlistWriter::Impl::string(const Text& text)
 {
+    // A part files its own texts under its parent's seed (as random as its own): each text is hashed once
+    // for both tables.
+    const uint64_t hash = text.hash(parent ? parent->strings.seed() : strings.seed());
     if (parent) {
-        if (const uint32_t* ref = parent->findString(text, text.hash(parent->strings.seed())))
+        if (const uint32_t* ref = parent->findString(text, hash))
             return *ref;
     }
-    const uint64_t hash = text.hash(strings.seed());
     const auto length = uint64_t(text.size);
     if (const uint32_t* ref = findString(text, hash))
         return *ref;
