@@ -717,9 +717,7 @@ uint64_t KeyedArchiver::dateReference(double secondsSince2001)
 uint64_t KeyedArchiver::decimalReference(const Decimal& value)
 {
     // Amounts have 64-bit mantissas: their compacted form is found with 64-bit division, and a decimal
-    // written before is known again without compacting it. A key looked for in both tables and not found
-    // (most amounts are new to the archive) is filed at once, without being looked for again.
-    std::optional<uint64_t> absent;
+    // written before is known again without compacting it.
     if (!value.isNaN() && value.mantissa() != 0 && value.mantissa() >> 64 == 0) {
         auto mantissa = uint64_t(value.mantissa());
         int exponent = value.exponent();
@@ -735,29 +733,20 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
             }
             if (const uint32_t* uid = tables_->decimals.find(k.small()))
                 return *uid;
-            absent = k.small();
         }
     }
     const Decimal d = value.compacted();
     const DecimalKey k = d.isNaN() ? DecimalKey{0, 0, false, true}
                                    : DecimalKey{d.mantissa(), d.exponent(), d.isNegative(), false};
-    const uint32_t next = nextUid();
-    uint64_t uid = next;
-    bool inserted = true;
-    if (absent && k.isSmall() && k.small() == *absent) {
-        tables_->decimals.insertHashed(tables_->decimals.hashOf(*absent), *absent, next);
-    } else {
-        if (parent_) {
-            const Tables& parent = *parent_->tables_;
-            if (const uint32_t* found =
-                    k.isSmall() ? parent.decimals.find(k.small()) : parent.wideDecimals.find(k))
-                return *found;
-        }
-        const auto [found, isNew] =
-            k.isSmall() ? tables_->decimals.insert(k.small(), next) : tables_->wideDecimals.insert(k, next);
-        uid = *found;
-        inserted = isNew;
+    if (parent_) {
+        const Tables& parent = *parent_->tables_;
+        if (const uint32_t* uid = k.isSmall() ? parent.decimals.find(k.small()) : parent.wideDecimals.find(k))
+            return *uid;
     }
+    const uint32_t next = nextUid();
+    const auto [found, inserted] =
+        k.isSmall() ? tables_->decimals.insert(k.small(), next) : tables_->wideDecimals.insert(k, next);
+    const uint64_t uid = *found;
     if (inserted) {
         newObject();
         ArchiveBinaryPlistWriter& w = *writer_;
