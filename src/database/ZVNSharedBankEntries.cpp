@@ -228,21 +228,68 @@ private:
     QHash<QString, QStringList> words_;
 };
 
+// Where an entry keeps what an attribute's key is made from (the booking date for the periods), and the
+// text member it is, if it is one.
+std::pair<const void*, const QString*> sharedBankEntriesFieldOf(const ZVNBankEntry& entry, int attribute)
+{
+    const BankEntryRecord& r = entry.record();
+    switch (attribute) {
+    case SBEAmount:
+        return {&r.amount, nullptr};
+    case SBEBalance:
+        return {&r.balance, nullptr};
+    case SBEDateValue:
+        return {&r.dateValue, nullptr};
+    case SBEDateOfUpdate:
+        return {&r.dateOfUpdate, nullptr};
+    case SBECurrency:
+        return {&r.currency, &r.currency};
+    case SBEAccount:
+        return {&r.account, &r.account};
+    case SBEIban:
+        return {&r.iban, &r.iban};
+    case SBEFileName:
+        return {&r.fileName, &r.fileName};
+    case SBEWords:
+        return {&r.text, &r.text};
+    case SBEUID:
+    case SBEFile:
+        // The entry's own members, just past its record (a hint only: were they elsewhere, only the
+        // early request would be lost).
+        return {reinterpret_cast<const char*>(&r) + sizeof(BankEntryRecord), nullptr};
+    default:
+        return {&r.date, nullptr};
+    }
+}
+
 // Files the entries, in the order they were indexed, under one attribute (or the words) into `values`.
 void sharedBankEntriesFileAttribute(int attribute, const std::vector<ZVNBankEntry*>& entries,
                                     SharedBankEntriesFiler::Values& values)
 {
     SharedBankEntriesFiler filer(attribute);
+    // Each entry lies in its own block, and a text in another: the member of the entry some places ahead
+    // and the characters of the text of one half as far are asked for early, so that the waits for memory
+    // overlap instead of adding up.
+    constexpr size_t kAhead = 8;
+    const auto file = [&](size_t i) {
+        if (i + kAhead < entries.size())
+            __builtin_prefetch(sharedBankEntriesFieldOf(*entries[i + kAhead], attribute).first);
+        if (i + kAhead / 2 < entries.size()) {
+            if (const QString* text = sharedBankEntriesFieldOf(*entries[i + kAhead / 2], attribute).second)
+                __builtin_prefetch(text->constData());
+        }
+        filer.file(entries[i], values);
+    };
     // Amounts, balances and identifiers have about one value per entry: once the first entries show it, the
     // table is made large enough at once instead of growing through every doubling.
     constexpr size_t kSample = 4096;
     const size_t sampled = values.isEmpty() ? std::min(entries.size(), kSample) : 0;
     for (size_t i = 0; i < sampled; ++i)
-        filer.file(entries[i], values);
+        file(i);
     if (sampled == kSample && size_t(values.size()) > sampled / 2)
         values.reserve(qsizetype(entries.size()));
     for (size_t i = sampled; i < entries.size(); ++i)
-        filer.file(entries[i], values);
+        file(i);
 }
 
 int sharedBankEntriesAttributeNumber(const QString& attribute)
@@ -414,7 +461,13 @@ struct SharedBankEntriesArchivePlan
         std::vector<std::vector<std::pair<uint32_t, KeySlot>>> runs(partsFor(groups.size(), kGroupsPerRun));
         KeyedArchiver::runConcurrently(runs.size(), [&](size_t run) {
             const size_t end = std::min(groups.size(), (run + 1) * kGroupsPerRun);
+            // The member lists, then their first members, of groups some places ahead are asked for early.
+            constexpr size_t kAhead = 8;
             for (size_t g = run * kGroupsPerRun; g < end; ++g) {
+                if (g + 2 * kAhead < end)
+                    __builtin_prefetch(groups[g + 2 * kAhead].members);
+                if (g + kAhead < end && !groups[g + kAhead].few)
+                    __builtin_prefetch(groups[g + kAhead].members->data());
                 const Group& group = groups[g];
                 if (!group.few && !group.members->empty())
                     runs[run].push_back(
@@ -1672,9 +1725,19 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
                                                                         kBucketsPerRun);
         KeyedArchiver::runConcurrently(runs.size(), [&](size_t run) {
             const size_t end = std::min(buckets, (run + 1) * kBucketsPerRun);
+            std::vector<std::pair<size_t, ZVNBankEntry*>>& walked = runs[run];
             for (size_t bucket = run * kBucketsPerRun; bucket < end; ++bucket)
                 for (auto entry = entries_.cbegin(bucket); entry != entries_.cend(bucket); ++entry)
-                    runs[run].emplace_back(qHash((*entry)->record().detailedText), entry->get());
+                    walked.emplace_back(0, entry->get());
+            // The entries, then their texts' characters, of some places ahead are asked for early.
+            constexpr size_t kAhead = 8;
+            for (size_t i = 0; i < walked.size(); ++i) {
+                if (i + kAhead < walked.size())
+                    __builtin_prefetch(&walked[i + kAhead].second->record().detailedText);
+                if (i + kAhead / 2 < walked.size())
+                    __builtin_prefetch(walked[i + kAhead / 2].second->record().detailedText.constData());
+                walked[i].first = qHash(walked[i].second->record().detailedText);
+            }
         });
         byText.reserve(entries_.size());
         for (const auto& run : runs)

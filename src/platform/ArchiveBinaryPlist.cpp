@@ -462,6 +462,9 @@ struct ArchiveBinaryPlistWriter::Impl
     PagedArray<uint32_t> ownUids{kNone}; // the reference of each own UID, by value - uidBase
     // A text is compared with its own written form: the table holds its length and its reference only.
     FlatHashMap<uint64_t, uint32_t> strings;
+    // The seed texts are hashed under, for this table and the parent's: a part takes its parent's (as
+    // random as its own), so that each text it meets is hashed once for both.
+    uint64_t textSeed = strings.seed();
     FlatHashMap<int64_t, uint32_t> integers; // past the small ones
     // The integers 0 to 255 (counts, flags, exponents, lengths: most integers of an archive) by value.
     static constexpr int64_t kSmallIntegers = 256;
@@ -653,11 +656,11 @@ const uint32_t* ArchiveBinaryPlistWriter::Impl::findString(const Text& text, uin
 
 uint32_t ArchiveBinaryPlistWriter::Impl::string(const Text& text)
 {
+    const uint64_t hash = text.hash(textSeed);
     if (parent) {
-        if (const uint32_t* ref = parent->findString(text, text.hash(parent->strings.seed())))
+        if (const uint32_t* ref = parent->findString(text, hash))
             return *ref;
     }
-    const uint64_t hash = text.hash(strings.seed());
     const auto length = uint64_t(text.size);
     if (const uint32_t* ref = findString(text, hash))
         return *ref;
@@ -704,6 +707,7 @@ ArchiveBinaryPlistWriter::ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWrite
 {
     d_->refSize = parent.d_->refSize;
     d_->parent = parent.d_.get();
+    d_->textSeed = parent.d_->strings.seed();
     d_->refBase = parent.d_->nextRef();
     d_->uidBase = firstOwnUid;
     // A part expected to be large has its buffer mapped at once, so that it never grows by copying (and

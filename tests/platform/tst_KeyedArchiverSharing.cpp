@@ -216,6 +216,8 @@ private slots:
                     for (int t = 0; t < textsPerPart; ++t) {
                         QCOMPARE(part.string(shared), sharedRef); // found in the parent, not written again
                         items.push_back(part.string(partText(round, p, t)));
+                        // Its own text is found again, not written twice.
+                        QCOMPARE(part.string(partText(round, p, t)), items.back());
                         items.push_back(part.uid(ownUidsFrom + uint64_t(t)));
                         items.push_back(part.uid(7)); // not its own: kept as it is
                     }
@@ -312,6 +314,24 @@ private slots:
         QTest::newRow("mantissas differing above 64 bits")
             << ArchiveValue(*Decimal::fromParts(Decimal::Mantissa(1) << 70 | 5, 0, false))
             << ArchiveValue(*Decimal::fromParts(Decimal::Mantissa(1) << 71 | 5, 0, false)) << false;
+        // Amounts of 64-bit mantissas are compacted by a shortcut and filed at once when new: the shortcut's
+        // key and the compacted decimal's agree, also where the shortcut cannot be taken.
+        const auto parts = [](Decimal::Mantissa mantissa, int exponent, bool negative = false) {
+            return ArchiveValue(*Decimal::fromParts(mantissa, exponent, negative));
+        };
+        QTest::newRow("1000 and 1E3") << parts(1000, 0) << parts(1, 3) << true;
+        QTest::newRow("-0.50 and -0.5") << parts(50, -2, true) << parts(5, -1, true) << true;
+        QTest::newRow("trailing zeros at the top exponent")
+            << parts(100, Decimal::maxExponent) << parts(100, Decimal::maxExponent) << true;
+        QTest::newRow("top exponent, trailing zeros differ")
+            << parts(100, Decimal::maxExponent) << parts(10, Decimal::maxExponent) << false;
+        QTest::newRow("mantissa of 2^53, equal")
+            << parts(Decimal::Mantissa(1) << 53, -2) << parts(Decimal::Mantissa(1) << 53, -2) << true;
+        QTest::newRow("2^53 and 2^53 + 1")
+            << parts(Decimal::Mantissa(1) << 53, -2) << parts((Decimal::Mantissa(1) << 53) + 1, -2) << false;
+        QTest::newRow("64-bit mantissa with zeros and its compacted form")
+            << parts(Decimal::Mantissa(18446744073709551610ull), -3)
+            << parts(Decimal::Mantissa(1844674407370955161ull), -2) << true;
         QTest::newRow("equal texts") << ArchiveValue(QString("Zürich")) << ArchiveValue(QString("Zürich"))
                                      << true;
         QTest::newRow("text and mutable text")
