@@ -1023,8 +1023,8 @@ ArchiveValue KeyedUnarchiver::decodeFlatCollection(uint64_t uid, const PlistObje
     for (uint64_t i = 0; i < list.length; ++i) {
         PlistObject item;
         const uint64_t ref = view_.reference(list, i);
-        if ((!view_.smallObject(ref, &item) && !view_.object(ref, &item, nullptr)) || item.type != Type::Uid ||
-            item.unsignedInteger == 0 || item.unsignedInteger >= objects_.length ||
+        if ((!view_.smallObject(ref, &item) && !view_.object(ref, &item, nullptr)) ||
+            item.type != Type::Uid || item.unsignedInteger == 0 || item.unsignedInteger >= objects_.length ||
             item.unsignedInteger == uid || state_[item.unsignedInteger] != 0 || listed[item.unsignedInteger])
             return decodeReference(uid);
         listed[item.unsignedInteger] = true;

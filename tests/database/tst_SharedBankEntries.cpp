@@ -440,7 +440,7 @@ private slots:
     // A store large enough to be read on two threads gives entries equal in every field to those the
     // general path of the archive reader makes of the same entries: texts null or empty, keys absent,
     // texts shared by many entries, a retired bank code, dates on the days Zurich changes its clock (the
-    // process's zone is left alone: the store's caches of local days outlive a change of zone).
+    // process's zone is not switched here: the tests after this one expect the zone they began in).
     void manyEntriesReadAsOneByOne()
     {
         QTemporaryDir dir;
@@ -448,15 +448,16 @@ private slots:
         store.setPath(dir.filePath("SharedBankEntries"));
         const QDate days[] = {QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 1, 15)};
         const QTime times[] = {QTime(0, 0), QTime(2, 30), QTime(3, 30), QTime(1, 59, 59)};
-        const QString details[] = {QStringLiteral("Zahlung an Muster AG Bahnhofstrasse 12 8001 Zuerich Rechnung 4711"),
-                                   QStringLiteral("Miete"), QString()};
+        const QString details[] = {
+            QStringLiteral("Zahlung an Muster AG Bahnhofstrasse 12 8001 Zuerich Rechnung 4711"),
+            QStringLiteral("Miete"), QString()};
         std::vector<ArchiveValue> written;
         constexpr int count = 4400; // above the size read on two threads
         for (int i = 0; i < count; ++i) {
             const QDate day = days[i % 3];
-            auto entry = sharedEntriesTestEntry(i % 2 ? sharedEntriesTestIban : sharedEntriesTestOtherIban, day,
-                                                day.addDays(i % 2), QByteArray::number(i + 1).constData(),
-                                                QByteArray::number(i * 3).constData());
+            auto entry = sharedEntriesTestEntry(
+                i % 2 ? sharedEntriesTestIban : sharedEntriesTestOtherIban, day, day.addDays(i % 2),
+                QByteArray::number(i + 1).constData(), QByteArray::number(i * 3).constData());
             entry->setDate(QDateTime(day, times[i % 4]));
             entry->setDateOfUpdate(i % 5 ? QDateTime(day, times[(i + 1) % 4]) : QDateTime());
             if (i % 4 == 0)
@@ -482,8 +483,8 @@ private slots:
         const auto read = ZVNSharedBankEntries::loadedBankEntries(store.path(), &error);
         QVERIFY2(read, qPrintable(error));
         // The same entries archived as a plain list, read back by the general path.
-        const QByteArray list =
-            KeyedArchiver::archivedDataWithRootObject(ArchiveValue(ArchiveArray::make(std::move(written))), &error);
+        const QByteArray list = KeyedArchiver::archivedDataWithRootObject(
+            ArchiveValue(ArchiveArray::make(std::move(written))), &error);
         QVERIFY2(!list.isEmpty(), qPrintable(error));
         const ArchiveValue general = KeyedUnarchiver::unarchivedObjectOfClasses(
             ArchiveClassSet().unite(ZVNBankEntry::secureCodingClasses()).addFoundation({"NSArray"}), list,
@@ -494,17 +495,36 @@ private slots:
                 return d.isValid() ? d.toString(Qt::ISODateWithMs) + QString::number(d.offsetFromUtc())
                                    : QStringLiteral("none");
             };
-            const auto text = [](const QString& t) { return t.isNull() ? QStringLiteral("null") : "'" + t + "'"; };
+            const auto text = [](const QString& t) {
+                return t.isNull() ? QStringLiteral("null") : "'" + t + "'";
+            };
             const auto number = [](const std::optional<Decimal>& d) {
                 return d ? d->toString() : QStringLiteral("none");
             };
             const BankEntryRecord& r = e.record();
-            return QStringList{e.uID(), number(r.amount), number(r.balance), text(r.currency), date(r.date),
-                               date(r.dateValue), date(r.dateOfUpdate), text(r.text), text(r.detailedText),
-                               text(r.account), text(r.iban), text(e.file()), text(r.fileName),
-                               text(e.eDocumentName()), QString::number(e.flag()), QString::number(e.version()),
-                               text(r.bank), QString::number(r.preserveLineBreaks), text(r.attachementName),
-                               text(r.msgId), text(r.pmtInfId), text(r.endToEndId), text(r.ntryRef),
+            return QStringList{e.uID(),
+                               number(r.amount),
+                               number(r.balance),
+                               text(r.currency),
+                               date(r.date),
+                               date(r.dateValue),
+                               date(r.dateOfUpdate),
+                               text(r.text),
+                               text(r.detailedText),
+                               text(r.account),
+                               text(r.iban),
+                               text(e.file()),
+                               text(r.fileName),
+                               text(e.eDocumentName()),
+                               QString::number(e.flag()),
+                               QString::number(e.version()),
+                               text(r.bank),
+                               QString::number(r.preserveLineBreaks),
+                               text(r.attachementName),
+                               text(r.msgId),
+                               text(r.pmtInfId),
+                               text(r.endToEndId),
+                               text(r.ntryRef),
                                text(r.acctSvcrRef),
                                r.duplicated ? QString::number(*r.duplicated) : QStringLiteral("none")}
                 .join(u'|');

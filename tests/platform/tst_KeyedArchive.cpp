@@ -320,7 +320,9 @@ QStringList flatHolderDescription(const FlatHolder& holder)
             return QStringLiteral("collection of %1").arg(value.elements().size());
         return value.isNil() ? QStringLiteral("nil") : value.toString();
     };
-    QStringList lines{holder.items.toSet() ? "set" : holder.items.toArray() ? "array" : "none",
+    QStringList lines{holder.items.toSet()     ? "set"
+                      : holder.items.toArray() ? "array"
+                                               : "none",
                       "after: " + describe(holder.after),
                       QStringLiteral("taken: %1 of %2").arg(holder.taken.size()).arg(holder.takenCount)};
     for (size_t i = 0; i < items.size(); ++i) {
@@ -783,8 +785,20 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
         QTest::addColumn<QByteArray>("data");
         // Objects: $null, the holder, the classes, a shared name, then the records (10 to 19) and their
         // amounts (20 to 29); the holder lists them as "items" and refers to "after".
-        enum : uint64_t { Holder = 1, HolderClass, Items, SetClass, RecordClass, DecimalClass, DateClass,
-                          ArrayClass, SharedName, FirstRecord = 10, FirstAmount = 20, Extra = 30 };
+        enum : uint64_t {
+            Holder = 1,
+            HolderClass,
+            Items,
+            SetClass,
+            RecordClass,
+            DecimalClass,
+            DateClass,
+            ArrayClass,
+            SharedName,
+            FirstRecord = 10,
+            FirstAmount = 20,
+            Extra = 30
+        };
         const auto archive = [](const std::function<void(PlistValue::Array&, PlistValue::Array&)>& tweak,
                                 uint64_t after = FirstRecord + 7) {
             PlistValue::Array objects(Extra + 4);
@@ -800,22 +814,24 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
             PlistValue::Array members;
             for (uint64_t i = 0; i < 10; ++i) {
                 objects[FirstAmount + i] = nodeObject(
-                    DecimalClass, {{"NS.exponent", PlistValue(-2)},
-                                   {"NS.length", PlistValue(1)},
-                                   {"NS.negative", PlistValue(i % 3 == 0)},
-                                   {"NS.mantissa.bo", PlistValue(1)},
-                                   {"NS.mantissa", PlistValue(QByteArray(1, char(100 + i)) + QByteArray(15, '\0'))}});
-                objects[FirstRecord + i] = nodeObject(
-                    RecordClass, {{"name", i % 2 ? PlistValue(PlistUid{SharedName})
-                                                 : PlistValue(QStringLiteral("record %1").arg(i))},
-                                  {"amount", PlistValue(PlistUid{FirstAmount + i})},
-                                  {"date", PlistValue(PlistUid{Extra})}});
+                    DecimalClass,
+                    {{"NS.exponent", PlistValue(-2)},
+                     {"NS.length", PlistValue(1)},
+                     {"NS.negative", PlistValue(i % 3 == 0)},
+                     {"NS.mantissa.bo", PlistValue(1)},
+                     {"NS.mantissa", PlistValue(QByteArray(1, char(100 + i)) + QByteArray(15, '\0'))}});
+                objects[FirstRecord + i] =
+                    nodeObject(RecordClass, {{"name", i % 2 ? PlistValue(PlistUid{SharedName})
+                                                            : PlistValue(QStringLiteral("record %1").arg(i))},
+                                             {"amount", PlistValue(PlistUid{FirstAmount + i})},
+                                             {"date", PlistValue(PlistUid{Extra})}});
                 members.emplace_back(PlistUid{FirstRecord + i});
             }
             // One day, the last Sunday of March (Zurich changes to summer time at 01:00 UTC).
             objects[Extra] = nodeObject(DateClass, {{"NS.time", PlistValue(733539600.0)}});
             objects[Extra + 1] = PlistValue("extra text");
-            objects[Extra + 2] = nodeObject(ArrayClass, {{"NS.objects", PlistValue::array({PlistValue(PlistUid{Extra + 1})})}});
+            objects[Extra + 2] = nodeObject(
+                ArrayClass, {{"NS.objects", PlistValue::array({PlistValue(PlistUid{Extra + 1})})}});
             objects[Extra + 3] = PlistValue(int64_t(7));
             tweak(objects, members);
             objects[Items] = nodeObject(SetClass, {{"NS.objects", PlistValue::array(std::move(members))}});
@@ -824,8 +840,8 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
             return archiveOf(std::move(objects));
         };
         const auto setExtra = [](PlistValue::Array& objects, uint64_t record, uint64_t extra) {
-            objects[record] = nodeObject(RecordClass, {{"name", PlistValue("with extra")},
-                                                       {"extra", PlistValue(PlistUid{extra})}});
+            objects[record] = nodeObject(
+                RecordClass, {{"name", PlistValue("with extra")}, {"extra", PlistValue(PlistUid{extra})}});
         };
         QTest::newRow("plain records") << archive([](auto&, auto&) {});
         QTest::newRow("a text and a number in place")
@@ -833,9 +849,7 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
         QTest::newRow("an array inside the second part")
             << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 8, Extra + 2); });
         QTest::newRow("a record of another class in the second part")
-            << archive([](auto& objects, auto&) {
-                   objects[FirstRecord + 9] = nodeObject(HolderClass, {});
-               });
+            << archive([](auto& objects, auto&) { objects[FirstRecord + 9] = nodeObject(HolderClass, {}); });
         QTest::newRow("a plain text among the records")
             << archive([](auto&, auto& members) { members[8] = PlistValue(PlistUid{SharedName}); });
         QTest::newRow("a record listed twice")
@@ -846,18 +860,15 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
             << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 8, FirstRecord + 1); });
         QTest::newRow("a record refers to the set")
             << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 8, Items); });
-        QTest::newRow("a damaged decimal in the second part")
-            << archive([](auto& objects, auto&) {
-                   objects[FirstAmount + 9] = nodeObject(DecimalClass, {{"NS.length", PlistValue(9)}});
-               });
-        QTest::newRow("a damaged decimal in the first part")
-            << archive([](auto& objects, auto&) {
-                   objects[FirstAmount + 1] = nodeObject(DecimalClass, {{"NS.length", PlistValue(9)}});
-               });
-        QTest::newRow("a record refuses in the second part")
-            << archive([](auto& objects, auto&) {
-                   objects[FirstRecord + 7] = nodeObject(RecordClass, {{"name", PlistValue("refuse")}});
-               });
+        QTest::newRow("a damaged decimal in the second part") << archive([](auto& objects, auto&) {
+            objects[FirstAmount + 9] = nodeObject(DecimalClass, {{"NS.length", PlistValue(9)}});
+        });
+        QTest::newRow("a damaged decimal in the first part") << archive([](auto& objects, auto&) {
+            objects[FirstAmount + 1] = nodeObject(DecimalClass, {{"NS.length", PlistValue(9)}});
+        });
+        QTest::newRow("a record refuses in the second part") << archive([](auto& objects, auto&) {
+            objects[FirstRecord + 7] = nodeObject(RecordClass, {{"name", PlistValue("refuse")}});
+        });
         QTest::newRow("a reference past the objects")
             << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 9, 999); });
         QTest::newRow("an element past the objects")
@@ -865,18 +876,16 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
         QTest::newRow("an array of records") << archive([](auto& objects, auto&) {
             objects[SetClass] = classDescription("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"});
         });
-        QTest::newRow("no collection")
-            << archive([](auto& objects, auto&) { objects[SetClass] = classDescription("NSString", {"NSString", "NSObject"}); });
+        QTest::newRow("no collection") << archive([](auto& objects, auto&) {
+            objects[SetClass] = classDescription("NSString", {"NSString", "NSObject"});
+        });
     }
     void flatCollectionReadsAsTheGeneralPath()
     {
         QFETCH(QByteArray, data);
         const zvtest::TimeZoneScope zone("Europe/Zurich");
-        const ArchiveClassSet classes =
-            ArchiveClassSet()
-                .add<FlatHolder>()
-                .add<FlatRecord>()
-                .addFoundation({"NSString", "NSNumber", "NSDecimalNumber", "NSDate", "NSArray", "NSSet"});
+        const ArchiveClassSet classes = ArchiveClassSet().add<FlatHolder>().add<FlatRecord>().addFoundation(
+            {"NSString", "NSNumber", "NSDecimalNumber", "NSDate", "NSArray", "NSSet"});
         QStringList read[2];
         QString errors[2];
         for (const bool onTwoThreads : {false, true}) {
