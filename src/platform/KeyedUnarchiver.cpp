@@ -1036,22 +1036,27 @@ ArchiveValue KeyedUnarchiver::decodeFlatCollection(uint64_t uid, const PlistObje
     const bool isMutable = info->isMutable;
     const qsizetype count = qsizetype(uids.size());
 
-    // From here as decodeReference and decodeReferences go. The second reader takes the larger part: this
-    // thread also hands each of its elements to `take`.
+    // From here as decodeReference and decodeReferences go. Each reader takes half: the second one decodes
+    // more slowly (its tables and its memory are new), about as much as handing elements to `take` costs
+    // this one.
     state_[uid] = 1;
     ++depth_;
-    const size_t split = take ? uids.size() * 9 / 20 : uids.size() / 2;
+    const size_t split = uids.size() / 2;
     KeyedUnarchiver second(*this, elementClass);
     std::vector<ArchiveValue> secondValues;
     bool secondRead = false;
     const auto readSecondPart = [&second, &secondValues, &secondRead, &uids, split] {
-        secondValues.reserve(uids.size() - split);
-        for (size_t i = split; i < uids.size() && !second.hasFailed(); ++i)
-            secondValues.push_back(second.decodeReference(uids[i]));
-        secondRead = !second.hasFailed() && second.finishing_.empty();
-        // Its tables are freed on its own thread: the values it hands over hold what they need.
-        second.decoded_.reset(0);
-        second.classInfo_.clear();
+        try {
+            secondValues.reserve(uids.size() - split);
+            for (size_t i = split; i < uids.size() && !second.hasFailed(); ++i)
+                secondValues.push_back(second.decodeReference(uids[i]));
+            secondRead = !second.hasFailed() && second.finishing_.empty();
+            // Its tables are freed on its own thread: the values it hands over hold what they need.
+            second.decoded_.reset(0);
+            second.classInfo_.clear();
+        } catch (...) {
+            secondRead = false; // read here instead, where a failure takes its usual course
+        }
     };
     std::thread worker;
     try {
@@ -1059,6 +1064,16 @@ ArchiveValue KeyedUnarchiver::decodeFlatCollection(uint64_t uid, const PlistObje
     } catch (const std::system_error&) {
         // No thread to be had: everything is read here.
     }
+    // Joined however this function is left: the other thread uses this frame's values.
+    struct Joiner
+    {
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{worker};
     std::vector<ArchiveValue> values;
     values.reserve(uids.size());
     const auto readHere = [&](size_t i) {
