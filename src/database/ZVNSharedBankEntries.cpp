@@ -1854,15 +1854,20 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
 bool ZVNSharedBankEntries::initWithCoder(KeyedUnarchiver& coder)
 {
     if (coder.containsValueForKey("allBankEntries")) {
-        const ArchiveValue stored = coder.decodeObjectForKey("allBankEntries");
+        // Tens of thousands of entries of plain values: decoded on two threads (an entry's initWithCoder
+        // keeps its caches per thread), each entry of this thread's part put in the set while the other
+        // thread still decodes.
+        const auto take = [this](const ArchiveValue& member, qsizetype count) {
+            if (entries_.empty())
+                entries_.reserve(size_t(count));
+            if (auto entry = member.toObjectOfClass<ZVNBankEntry>())
+                entries_.insert(std::move(entry));
+        };
+        const ArchiveValue stored =
+            coder.decodeFlatCollectionForKey("allBankEntries", QLatin1StringView("ZVNBankEntry"), take);
         if (!stored.toSet() && !stored.toArray() && !stored.isNilOrNull()) {
             coder.failWithError(QStringLiteral("The statement store's entries are no set."));
             return false;
-        }
-        entries_.reserve(stored.elements().size());
-        for (const ArchiveValue& member : stored.elements()) {
-            if (auto entry = member.toObjectOfClass<ZVNBankEntry>())
-                entries_.insert(std::move(entry));
         }
     }
     // "indexedBankEntries" is not read: the index is rebuilt from the set.

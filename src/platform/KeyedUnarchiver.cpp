@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -538,6 +540,8 @@ ArchiveValue KeyedUnarchiver::plainValue(const PlistObject& v) const
 
 ArchiveValue KeyedUnarchiver::decodeObjectAt(uint64_t uid, uint64_t ref, const PlistObject& stored)
 {
+    if (flatBase_ >= 0 && isPlainScalar(stored) && !flatReads(stored, nullptr))
+        return fail(QStringLiteral("Left to the first reader."));
     if (isPlainScalar(stored)) {
         const int plain = plainClass(stored);
         if (!plainAllowed_[plain])
@@ -550,6 +554,8 @@ ArchiveValue KeyedUnarchiver::decodeObjectAt(uint64_t uid, uint64_t ref, const P
         return hasFailed()
                    ? ArchiveValue()
                    : fail(QStringLiteral("Object %1 of the archive is not an archived object.").arg(uid));
+    if (flatBase_ >= 0 && !flatReads(stored, info))
+        return fail(QStringLiteral("Left to the first reader."));
     if (info->form == Form::Stored)
         return decodeStoredObject(uid, ref, *info, stored);
     return decodeFoundation(uid, *info, stored);
@@ -944,6 +950,176 @@ QDateTime KeyedUnarchiver::localDateTime(const ArchiveValue& date)
     if (it == localDates_.cend())
         it = localDates_.insert(seconds, date.toDateTime().toLocalTime());
     return *it;
+}
+
+KeyedUnarchiver::KeyedUnarchiver(const KeyedUnarchiver& first, QLatin1StringView flatClass)
+    : classes_(first.classes_), limits_(first.limits_), serial_(nextSerial()), view_(first.view_),
+      objects_(first.objects_), depth_(first.depth_), flatBase_(first.depth_), flatClass_(flatClass)
+{
+    std::copy(std::begin(first.plainAllowed_), std::end(first.plainAllowed_), plainAllowed_);
+    decoded_.reset(objects_.length);
+    state_.assign(size_t(objects_.length), 0);
+    classKey_ = keyNumber(kClass);
+}
+
+bool KeyedUnarchiver::flatReads(const PlistObject& stored, const ClassInfo* info) const
+{
+    if (depth_ == flatBase_ + 1)
+        return info && info->form == Form::Stored && info->factory && info->name == flatClass_;
+    if (!info)
+        return isPlainScalar(stored);
+    switch (info->form) {
+    case Form::String:
+    case Form::Data:
+    case Form::Date:
+    case Form::Null:
+    case Form::Decimal:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ArchiveValue KeyedUnarchiver::decodeFlatCollectionForKey(QAnyStringView key, QLatin1StringView elementClass,
+                                                         const ElementTaker& take, qsizetype minimum)
+{
+    PlistObject value;
+    if (!currentValue(key, &value))
+        return ArchiveValue();
+    bool taken = false;
+    ArchiveValue result;
+    PlistObject stored;
+    const uint64_t uid = value.unsignedInteger;
+    if (value.type != Type::Uid || flatBase_ >= 0 || hasFailed())
+        result = decodeValue(value);
+    else if (uid == 0 || uid >= objects_.length || state_[uid] != 0 || depth_ >= limits_.maxDepth ||
+             !view_.object(view_.reference(objects_, uid), &stored, nullptr))
+        result = decodeReference(uid); // the general path, with its messages
+    else
+        result = decodeFlatCollection(uid, stored, elementClass, take, minimum, &taken);
+    if (take && !taken && !hasFailed() && (result.toArray() || result.toSet())) {
+        const std::vector<ArchiveValue>& elements = result.elements();
+        for (const ArchiveValue& element : elements)
+            take(element, qsizetype(elements.size()));
+    }
+    return result;
+}
+
+ArchiveValue KeyedUnarchiver::decodeFlatCollection(uint64_t uid, const PlistObject& stored,
+                                                   QLatin1StringView elementClass, const ElementTaker& take,
+                                                   qsizetype minimum, bool* taken)
+{
+    const ClassInfo* info = stored.type == Type::Dictionary ? classOf(uid, stored) : nullptr;
+    PlistObject list;
+    uint64_t cursor = 0;
+    if (hasFailed() || !info || (info->form != Form::Array && info->form != Form::Set) ||
+        !find(stored, cursor, u"NS.objects", &list) || list.type != Type::Array ||
+        qsizetype(list.length) < std::max<qsizetype>(minimum, 2))
+        return hasFailed() ? ArchiveValue() : decodeReference(uid);
+    // The elements as UIDs of objects not met yet, each listed once; anything else takes the general path.
+    std::vector<uint64_t> uids;
+    uids.reserve(size_t(list.length));
+    std::vector<bool> listed(size_t(objects_.length), false);
+    for (uint64_t i = 0; i < list.length; ++i) {
+        PlistObject item;
+        const uint64_t ref = view_.reference(list, i);
+        if ((!view_.smallObject(ref, &item) && !view_.object(ref, &item, nullptr)) ||
+            item.type != Type::Uid || item.unsignedInteger == 0 || item.unsignedInteger >= objects_.length ||
+            item.unsignedInteger == uid || state_[item.unsignedInteger] != 0 || listed[item.unsignedInteger])
+            return decodeReference(uid);
+        listed[item.unsignedInteger] = true;
+        uids.push_back(item.unsignedInteger);
+    }
+    std::vector<bool>().swap(listed);
+    const QString name = info->name;
+    const bool isArray = info->form == Form::Array;
+    const bool isMutable = info->isMutable;
+    const qsizetype count = qsizetype(uids.size());
+
+    // From here as decodeReference and decodeReferences go. Each reader takes half: the second one decodes
+    // more slowly (its tables and its memory are new), about as much as handing elements to `take` costs
+    // this one.
+    state_[uid] = 1;
+    ++depth_;
+    const size_t split = uids.size() / 2;
+    KeyedUnarchiver second(*this, elementClass);
+    std::vector<ArchiveValue> secondValues;
+    bool secondRead = false;
+    const auto readSecondPart = [&second, &secondValues, &secondRead, &uids, split] {
+        try {
+            secondValues.reserve(uids.size() - split);
+            for (size_t i = split; i < uids.size() && !second.hasFailed(); ++i)
+                secondValues.push_back(second.decodeReference(uids[i]));
+            secondRead = !second.hasFailed() && second.finishing_.empty();
+            // Its tables are freed on its own thread: the values it hands over hold what they need.
+            second.decoded_.reset(0);
+            second.classInfo_.clear();
+        } catch (...) {
+            secondRead = false; // read here instead, where a failure takes its usual course
+        }
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(readSecondPart);
+    } catch (const std::system_error&) {
+        // No thread to be had: everything is read here.
+    }
+    // Joined however this function is left: the other thread uses this frame's values.
+    struct Joiner
+    {
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{worker};
+    std::vector<ArchiveValue> values;
+    values.reserve(uids.size());
+    const auto readHere = [&](size_t i) {
+        const uint64_t element = uids[i];
+        if (state_[element] == 1 && !classes_.foreignFactory()) {
+            fail(QStringLiteral("A %1 of the archive contains an object that contains the %1.").arg(name));
+            return false;
+        }
+        values.push_back(decodeReference(element));
+        if (hasFailed())
+            return false;
+        if (take)
+            take(values.back(), count);
+        return true;
+    };
+    bool ok = true;
+    for (size_t i = 0; i < split && ok; ++i)
+        ok = readHere(i);
+    if (worker.joinable())
+        worker.join();
+    if (ok && secondRead) {
+        // Taken only when none of its elements was met here meanwhile (as an object inside the first part).
+        for (size_t i = split; i < uids.size(); ++i)
+            secondRead = secondRead && state_[uids[i]] == 0;
+    }
+    if (ok && secondRead) {
+        for (size_t i = split; i < uids.size(); ++i) {
+            decoded_[uids[i]] = secondValues[i - split];
+            state_[uids[i]] = 2;
+            values.push_back(std::move(secondValues[i - split]));
+            if (take)
+                take(values.back(), count);
+        }
+    } else {
+        for (size_t i = split; i < uids.size() && ok; ++i)
+            ok = readHere(i);
+    }
+    *taken = true;
+    --depth_;
+    if (!ok || hasFailed())
+        return ArchiveValue();
+    const ArchiveValue collection = isArray ? ArchiveValue(ArchiveArray::make(std::move(values), isMutable))
+                                            : ArchiveValue(ArchiveSet::make(std::move(values), isMutable));
+    decoded_[uid] = collection;
+    state_[uid] = 2;
+    return collection;
 }
 
 ArchiveValue KeyedUnarchiver::decodeValue(const PlistObject& value)

@@ -99,6 +99,21 @@ public:
     // values[i] = what decodeObjectForKey gives for key i of the list (nil when absent). Keys of the object
     // not in the list are not decoded; a key stored twice gives its first value. Stops at a failure.
     void decodeKeys(const KeyList& keys, ArchiveValue* values);
+    // decodeObjectForKey for an array or set of many stored objects of one class (`elementClass`) whose keys
+    // hold plain values only (texts, numbers, dates, decimals, data, null): a second reader of its own
+    // decodes the last part of the elements on another thread while this one decodes the first part. The
+    // result is what decodeObjectForKey gives, failures and their messages included: what the second
+    // reader does not take (an element of another class or holding a collection or object, an element
+    // listed twice or met before, any failure) is decoded here afterwards, in order, as decodeObjectForKey
+    // would. Fewer than `minimum` elements are all decoded here. The stored class's initWithCoder must be
+    // safe to run on another thread (no shared caches or logs).
+    // When the result is an array or set, `take` (if any) is given each element in order on this thread,
+    // with the number of elements: those of the first part as soon as each is decoded, so that the caller
+    // files them while the other thread still decodes. Elements handed over belong to a failed read when
+    // hasFailed() is true afterwards.
+    using ElementTaker = std::function<void(const ArchiveValue& element, qsizetype count)>;
+    ArchiveValue decodeFlatCollectionForKey(QAnyStringView key, QLatin1StringView elementClass,
+                                            const ElementTaker& take = {}, qsizetype minimum = 4096);
     // The decimal decodeDecimalForKey makes of a decoded value.
     static std::optional<Decimal> decimalOfValue(const ArchiveValue& value);
     // A date of this archive in local time, converted once per distinct instant (records of one archive
@@ -125,6 +140,8 @@ private:
         : classes_(classes), limits_(limits), serial_(nextSerial())
     {}
     static uint64_t nextSerial();
+    // The second reader of decodeFlatCollectionForKey: shares the first's view and allow-list, nothing else.
+    KeyedUnarchiver(const KeyedUnarchiver& first, QLatin1StringView flatClass);
     template <class Take> void decodeAllKeysWith(Take&& take);
     using PlistObject = BinaryPlistView::Object;
     // What decoding an object of a class takes, worked out once per class description.
@@ -149,6 +166,10 @@ private:
         ArchiveClassSet::Factory factory = nullptr; // null for a tolerated class: read as a placeholder
         bool foreign = false;                       // made by the set's foreign-class factory
     };
+    // Whether a second reader takes this object: an element of its class, or a plain value below one.
+    bool flatReads(const PlistObject& stored, const ClassInfo* info) const;
+    ArchiveValue decodeFlatCollection(uint64_t uid, const PlistObject& stored, QLatin1StringView elementClass,
+                                      const ElementTaker& take, qsizetype minimum, bool* taken);
     // A stored object being decoded: its dictionary and where the last key was found (objects are mostly
     // read in the order they were written, so the next key is usually the next entry). At its first key
     // look-up the frame learns the key numbers of its dictionary (keyIds_ of its depth) and a mask of them,
@@ -255,6 +276,8 @@ private:
     std::vector<Frame> frames_;
     std::vector<std::pair<std::shared_ptr<ArchiveObject>, std::function<void()>>> finishing_;
     int depth_ = 0;
+    int flatBase_ = -1;           // a second reader's depth of the collection; -1 for a first reader
+    QLatin1StringView flatClass_; // the class of the elements a second reader takes
     QString error_;
 };
 

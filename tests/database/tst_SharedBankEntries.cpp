@@ -8,6 +8,8 @@
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 
@@ -433,6 +435,110 @@ private slots:
                                                         .arg(name, answer.join(u','), expected.join(u','))));
             QVERIFY2(!expected.isEmpty(), query);
         }
+    }
+
+    // A store large enough to be read on two threads gives entries equal in every field to those the
+    // general path of the archive reader makes of the same entries: texts null or empty, keys absent,
+    // texts shared by many entries, a retired bank code, dates on the days Zurich changes its clock (the
+    // process's zone is not switched here: the tests after this one expect the zone they began in).
+    void manyEntriesReadAsOneByOne()
+    {
+        QTemporaryDir dir;
+        ZVNSharedBankEntries store;
+        store.setPath(dir.filePath("SharedBankEntries"));
+        const QDate days[] = {QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 1, 15)};
+        const QTime times[] = {QTime(0, 0), QTime(2, 30), QTime(3, 30), QTime(1, 59, 59)};
+        const QString details[] = {
+            QStringLiteral("Zahlung an Muster AG Bahnhofstrasse 12 8001 Zuerich Rechnung 4711"),
+            QStringLiteral("Miete"), QString()};
+        std::vector<ArchiveValue> written;
+        constexpr int count = 4400; // above the size read on two threads
+        for (int i = 0; i < count; ++i) {
+            const QDate day = days[i % 3];
+            auto entry = sharedEntriesTestEntry(
+                i % 2 ? sharedEntriesTestIban : sharedEntriesTestOtherIban, day, day.addDays(i % 2),
+                QByteArray::number(i + 1).constData(), QByteArray::number(i * 3).constData());
+            entry->setDate(QDateTime(day, times[i % 4]));
+            entry->setDateOfUpdate(i % 5 ? QDateTime(day, times[(i + 1) % 4]) : QDateTime());
+            if (i % 4 == 0)
+                entry->setAcctSvcrRef(QStringLiteral("REF-%1").arg(i));
+            if (i % 5 == 0)
+                entry->setAmount(std::nullopt);
+            if (i % 6 < 2)
+                entry->setText(i % 6 ? QString(u""_qs) : QString());
+            if (i % 9 == 0)
+                entry->setDuplicated(i / 9);
+            if (i % 8 == 0)
+                entry->setBank(QStringLiteral("GKB"));
+            entry->setPreserveLineBreaks(i % 3 == 0);
+            entry->setDetailedText(details[i % 3]);
+            entry->setFlag(i % 2 == 0);
+            entry->setMsgId(i % 7 ? QString() : QStringLiteral("MSG-%1").arg(i % 3));
+            entry->setUID(QStringLiteral("entry-%1").arg(i));
+            QVERIFY(store.addBankEntry(entry));
+            written.emplace_back(entry);
+        }
+        QString error;
+        QVERIFY2(store.save(&error), qPrintable(error));
+        const auto read = ZVNSharedBankEntries::loadedBankEntries(store.path(), &error);
+        QVERIFY2(read, qPrintable(error));
+        // The same entries archived as a plain list, read back by the general path.
+        const QByteArray list = KeyedArchiver::archivedDataWithRootObject(
+            ArchiveValue(ArchiveArray::make(std::move(written))), &error);
+        QVERIFY2(!list.isEmpty(), qPrintable(error));
+        const ArchiveValue general = KeyedUnarchiver::unarchivedObjectOfClasses(
+            ArchiveClassSet().unite(ZVNBankEntry::secureCodingClasses()).addFoundation({"NSArray"}), list,
+            &error);
+        QVERIFY2(!general.isNil(), qPrintable(error));
+        const auto fields = [](const ZVNBankEntry& e) {
+            const auto date = [](const QDateTime& d) {
+                return d.isValid() ? d.toString(Qt::ISODateWithMs) + QString::number(d.offsetFromUtc())
+                                   : QStringLiteral("none");
+            };
+            const auto text = [](const QString& t) {
+                return t.isNull() ? QStringLiteral("null") : "'" + t + "'";
+            };
+            const auto number = [](const std::optional<Decimal>& d) {
+                return d ? d->toString() : QStringLiteral("none");
+            };
+            const BankEntryRecord& r = e.record();
+            return QStringList{e.uID(),
+                               number(r.amount),
+                               number(r.balance),
+                               text(r.currency),
+                               date(r.date),
+                               date(r.dateValue),
+                               date(r.dateOfUpdate),
+                               text(r.text),
+                               text(r.detailedText),
+                               text(r.account),
+                               text(r.iban),
+                               text(e.file()),
+                               text(r.fileName),
+                               text(e.eDocumentName()),
+                               QString::number(e.flag()),
+                               QString::number(e.version()),
+                               text(r.bank),
+                               QString::number(r.preserveLineBreaks),
+                               text(r.attachementName),
+                               text(r.msgId),
+                               text(r.pmtInfId),
+                               text(r.endToEndId),
+                               text(r.ntryRef),
+                               text(r.acctSvcrRef),
+                               r.duplicated ? QString::number(*r.duplicated) : QStringLiteral("none")}
+                .join(u'|');
+        };
+        QMap<QString, QString> expected, got;
+        for (const ArchiveValue& value : general.elements()) {
+            const auto entry = value.toObjectOfClass<ZVNBankEntry>();
+            QVERIFY(entry);
+            expected.insert(entry->uID(), fields(*entry));
+        }
+        for (const ZVNBankEntryPtr& entry : read->allBankEntries())
+            got.insert(entry->uID(), fields(*entry));
+        QCOMPARE(got.size(), count);
+        QCOMPARE(got, expected);
     }
 
     // Everything that is archived comes back; the index is rebuilt from the set.

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestTimeZone.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
@@ -246,6 +247,95 @@ struct KeyListReader : ArchiveObject
     }
     QStringList inOnePass, oneByOne, otherForms;
 };
+
+// A record of plain values and one value of any kind, as the statement store's entries are.
+struct FlatRecord : ArchiveObject
+{
+    static QString staticArchiveClassName() { return QStringLiteral("FlatRecord"); }
+    QString archiveClassName() const override { return staticArchiveClassName(); }
+    void encodeWithCoder(KeyedArchiver&) const override {}
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        static const KeyedUnarchiver::KeyList keys{QLatin1StringView("name"), QLatin1StringView("amount"),
+                                                   QLatin1StringView("date"), QLatin1StringView("extra")};
+        ArchiveValue values[4];
+        coder.decodeKeys(keys, values);
+        name = values[0].toString();
+        amount = KeyedUnarchiver::decimalOfValue(values[1]);
+        date = coder.localDateTime(values[2]);
+        extra = values[3];
+        if (name == QLatin1String("refuse"))
+            coder.failWithError("FlatRecord refuses");
+        return true;
+    }
+    QString name;
+    std::optional<Decimal> amount;
+    QDateTime date;
+    ArchiveValue extra;
+};
+
+// Holds "items", read on two threads or by the general path, and "after", read once the items are.
+struct FlatHolder : ArchiveObject
+{
+    static inline bool onTwoThreads = false;
+    static QString staticArchiveClassName() { return QStringLiteral("FlatHolder"); }
+    QString archiveClassName() const override { return staticArchiveClassName(); }
+    void encodeWithCoder(KeyedArchiver&) const override {}
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        if (onTwoThreads) {
+            items = coder.decodeFlatCollectionForKey(
+                "items", QLatin1StringView("FlatRecord"),
+                [this](const ArchiveValue& element, qsizetype count) {
+                    taken.push_back(element);
+                    takenCount = count;
+                },
+                2);
+        } else {
+            items = coder.decodeObjectForKey("items");
+            taken = items.elements();
+            takenCount = qsizetype(taken.size());
+        }
+        after = coder.decodeObjectForKey("after");
+        return true;
+    }
+    ArchiveValue items, after;
+    std::vector<ArchiveValue> taken;
+    qsizetype takenCount = 0;
+};
+
+// The read items as texts: each record's values, and which objects are one and the same.
+QStringList flatHolderDescription(const FlatHolder& holder)
+{
+    const std::vector<ArchiveValue>& items = holder.items.elements();
+    const auto describe = [&items](const ArchiveValue& value) -> QString {
+        if (const auto object = value.toObject()) {
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (items[i].toObject() == object)
+                    return QStringLiteral("item %1").arg(i);
+            }
+            return value.archiveClassName();
+        }
+        if (value.toArray() || value.toSet())
+            return QStringLiteral("collection of %1").arg(value.elements().size());
+        return value.isNil() ? QStringLiteral("nil") : value.toString();
+    };
+    QStringList lines{holder.items.toSet()     ? "set"
+                      : holder.items.toArray() ? "array"
+                                               : "none",
+                      "after: " + describe(holder.after),
+                      QStringLiteral("taken: %1 of %2").arg(holder.taken.size()).arg(holder.takenCount)};
+    for (size_t i = 0; i < items.size(); ++i) {
+        QString line = describe(items[i]);
+        if (const auto record = items[i].toObjectOfClass<FlatRecord>())
+            line += " " + record->name + " " + (record->amount ? record->amount->toString() : "-") + " " +
+                    record->date.toString(Qt::ISODate) + " " + describe(record->extra);
+        if (i < holder.taken.size() && holder.taken[i].toObject() != items[i].toObject())
+            line += " taken out of order";
+        lines << line;
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -685,6 +775,129 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
             QCOMPARE(read->oneByOne, expected[r]);
             QCOMPARE(read->otherForms, expected[r]);
         }
+    }
+
+    // A large collection of records read on two threads gives what the general path gives: the same
+    // records, the same objects shared, the same message when the archive is refused, whatever the
+    // second thread meets in its part.
+    void flatCollectionReadsAsTheGeneralPath_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        // Objects: $null, the holder, the classes, a shared name, then the records (10 to 19) and their
+        // amounts (20 to 29); the holder lists them as "items" and refers to "after".
+        enum : uint64_t {
+            Holder = 1,
+            HolderClass,
+            Items,
+            SetClass,
+            RecordClass,
+            DecimalClass,
+            DateClass,
+            ArrayClass,
+            SharedName,
+            FirstRecord = 10,
+            FirstAmount = 20,
+            Extra = 30
+        };
+        const auto archive = [](const std::function<void(PlistValue::Array&, PlistValue::Array&)>& tweak,
+                                uint64_t after = FirstRecord + 7) {
+            PlistValue::Array objects(Extra + 4);
+            objects[0] = PlistValue("$null");
+            objects[HolderClass] = classDescription("FlatHolder", {"FlatHolder", "NSObject"});
+            objects[SetClass] = classDescription("NSSet", {"NSSet", "NSObject"});
+            objects[RecordClass] = classDescription("FlatRecord", {"FlatRecord", "NSObject"});
+            objects[DecimalClass] =
+                classDescription("NSDecimalNumber", {"NSDecimalNumber", "NSNumber", "NSObject"});
+            objects[DateClass] = classDescription("NSDate", {"NSDate", "NSObject"});
+            objects[ArrayClass] = classDescription("NSArray", {"NSArray", "NSObject"});
+            objects[SharedName] = PlistValue("Muster AG");
+            PlistValue::Array members;
+            for (uint64_t i = 0; i < 10; ++i) {
+                objects[FirstAmount + i] = nodeObject(
+                    DecimalClass,
+                    {{"NS.exponent", PlistValue(-2)},
+                     {"NS.length", PlistValue(1)},
+                     {"NS.negative", PlistValue(i % 3 == 0)},
+                     {"NS.mantissa.bo", PlistValue(1)},
+                     {"NS.mantissa", PlistValue(QByteArray(1, char(100 + i)) + QByteArray(15, '\0'))}});
+                objects[FirstRecord + i] =
+                    nodeObject(RecordClass, {{"name", i % 2 ? PlistValue(PlistUid{SharedName})
+                                                            : PlistValue(QStringLiteral("record %1").arg(i))},
+                                             {"amount", PlistValue(PlistUid{FirstAmount + i})},
+                                             {"date", PlistValue(PlistUid{Extra})}});
+                members.emplace_back(PlistUid{FirstRecord + i});
+            }
+            // One day, the last Sunday of March (Zurich changes to summer time at 01:00 UTC).
+            objects[Extra] = nodeObject(DateClass, {{"NS.time", PlistValue(733539600.0)}});
+            objects[Extra + 1] = PlistValue("extra text");
+            objects[Extra + 2] = nodeObject(
+                ArrayClass, {{"NS.objects", PlistValue::array({PlistValue(PlistUid{Extra + 1})})}});
+            objects[Extra + 3] = PlistValue(int64_t(7));
+            tweak(objects, members);
+            objects[Items] = nodeObject(SetClass, {{"NS.objects", PlistValue::array(std::move(members))}});
+            objects[Holder] = nodeObject(HolderClass, {{"items", PlistValue(PlistUid{Items})},
+                                                       {"after", PlistValue(PlistUid{after})}});
+            return archiveOf(std::move(objects));
+        };
+        const auto setExtra = [](PlistValue::Array& objects, uint64_t record, uint64_t extra) {
+            objects[record] = nodeObject(
+                RecordClass, {{"name", PlistValue("with extra")}, {"extra", PlistValue(PlistUid{extra})}});
+        };
+        QTest::newRow("plain records") << archive([](auto&, auto&) {});
+        QTest::newRow("a text and a number in place")
+            << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 8, Extra + 3); });
+        QTest::newRow("an array inside the second part")
+            << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 8, Extra + 2); });
+        QTest::newRow("a record of another class in the second part")
+            << archive([](auto& objects, auto&) { objects[FirstRecord + 9] = nodeObject(HolderClass, {}); });
+        QTest::newRow("a plain text among the records")
+            << archive([](auto&, auto& members) { members[8] = PlistValue(PlistUid{SharedName}); });
+        QTest::newRow("a record listed twice")
+            << archive([](auto&, auto& members) { members[9] = PlistValue(PlistUid{FirstRecord + 2}); });
+        QTest::newRow("a record of the first part refers to one of the second")
+            << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 1, FirstRecord + 8); });
+        QTest::newRow("a record of the second part refers to one of the first")
+            << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 8, FirstRecord + 1); });
+        QTest::newRow("a record refers to the set")
+            << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 8, Items); });
+        QTest::newRow("a damaged decimal in the second part") << archive([](auto& objects, auto&) {
+            objects[FirstAmount + 9] = nodeObject(DecimalClass, {{"NS.length", PlistValue(9)}});
+        });
+        QTest::newRow("a damaged decimal in the first part") << archive([](auto& objects, auto&) {
+            objects[FirstAmount + 1] = nodeObject(DecimalClass, {{"NS.length", PlistValue(9)}});
+        });
+        QTest::newRow("a record refuses in the second part") << archive([](auto& objects, auto&) {
+            objects[FirstRecord + 7] = nodeObject(RecordClass, {{"name", PlistValue("refuse")}});
+        });
+        QTest::newRow("a reference past the objects")
+            << archive([&](auto& objects, auto&) { setExtra(objects, FirstRecord + 9, 999); });
+        QTest::newRow("an element past the objects")
+            << archive([](auto&, auto& members) { members[9] = PlistValue(PlistUid{999}); });
+        QTest::newRow("an array of records") << archive([](auto& objects, auto&) {
+            objects[SetClass] = classDescription("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"});
+        });
+        QTest::newRow("no collection") << archive([](auto& objects, auto&) {
+            objects[SetClass] = classDescription("NSString", {"NSString", "NSObject"});
+        });
+    }
+    void flatCollectionReadsAsTheGeneralPath()
+    {
+        QFETCH(QByteArray, data);
+        const zvtest::TimeZoneScope zone("Europe/Zurich");
+        const ArchiveClassSet classes = ArchiveClassSet().add<FlatHolder>().add<FlatRecord>().addFoundation(
+            {"NSString", "NSNumber", "NSDecimalNumber", "NSDate", "NSArray", "NSSet"});
+        QStringList read[2];
+        QString errors[2];
+        for (const bool onTwoThreads : {false, true}) {
+            FlatHolder::onTwoThreads = onTwoThreads;
+            const auto holder =
+                KeyedUnarchiver::unarchivedObjectOfClass<FlatHolder>(classes, data, &errors[onTwoThreads]);
+            if (holder)
+                read[onTwoThreads] = flatHolderDescription(*holder);
+        }
+        FlatHolder::onTwoThreads = false;
+        QCOMPARE(errors[1], errors[0]);
+        QCOMPARE(read[1], read[0]);
     }
 
     void intBeyond32BitsFailsInDecodeInt()
