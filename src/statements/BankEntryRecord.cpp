@@ -374,22 +374,26 @@ private:
 
 // The texts of a record, each with a run of its own: neighbouring records share them field by field.
 constexpr QString BankEntryRecord::*bankEntryTexts[] = {
-    &BankEntryRecord::currency,        &BankEntryRecord::text,    &BankEntryRecord::detailedText,
-    &BankEntryRecord::account,         &BankEntryRecord::iban,    &BankEntryRecord::fileName,
-    &BankEntryRecord::bank,            &BankEntryRecord::attachementName,
-    &BankEntryRecord::ntryRef,         &BankEntryRecord::pmtInfId, &BankEntryRecord::msgId,
-    &BankEntryRecord::endToEndId,      &BankEntryRecord::acctSvcrRef,
+    &BankEntryRecord::currency,     &BankEntryRecord::text,
+    &BankEntryRecord::detailedText, &BankEntryRecord::account,
+    &BankEntryRecord::iban,         &BankEntryRecord::fileName,
+    &BankEntryRecord::bank,         &BankEntryRecord::attachementName,
+    &BankEntryRecord::ntryRef,      &BankEntryRecord::pmtInfId,
+    &BankEntryRecord::msgId,        &BankEntryRecord::endToEndId,
+    &BankEntryRecord::acctSvcrRef,
 };
 
 } // namespace
 
 void releaseBankEntryRecords(BankEntryRecords& entries, int threadCount)
 {
-    // The list is its storage pointer and nothing else: its records can be let go of here, and the
-    // storage then without them.
+    // The list is its storage pointer and nothing else (a standard-layout class whose only member is
+    // that pointer, so both have one address): its records can be let go of here on several threads,
+    // and the storage then without them.
     static_assert(std::is_standard_layout_v<BankEntryRecords> &&
                   sizeof(BankEntryRecords) == sizeof(QArrayDataPointer<BankEntryRecord>));
-    QArrayDataPointer<BankEntryRecord>& list = *reinterpret_cast<QArrayDataPointer<BankEntryRecord>*>(&entries);
+    QArrayDataPointer<BankEntryRecord>& list =
+        *reinterpret_cast<QArrayDataPointer<BankEntryRecord>*>(&entries);
     const qsizetype count = list.size;
     if (!list.needsDetach() && count >= 2 * releaseBatchRecords) {
         BankEntryRecord* const records = list.data();

@@ -139,7 +139,8 @@ private slots:
             << QStringList{"2101040104", "2101060105", "2101050105"};
         QTest::newRow("equal booking days apart") << QStringList{"2101050105", "2101060106", "2101040105"};
         QTest::newRow("without booking dates") << QStringList{"210106", "210105", "210105"};
-        QTest::newRow("booking date in the next year") << QStringList{"2012310101", "2101010101", "2012300101"};
+        QTest::newRow("booking date in the next year")
+            << QStringList{"2012310101", "2101010101", "2012300101"};
     }
     void entriesComeByTheirDates()
     {

@@ -190,8 +190,8 @@ private slots:
         BankEntryRecords entries;
         for (int i = 0; i < count; ++i) {
             BankEntryRecord entry = record(i % 3 ? "-20" : "5", "Miete");
-            entry.fileName = file;                                            // one text for all
-            entry.text = i / 7 % 2 ? block : QString::number(i);              // runs and texts of their own
+            entry.fileName = file;                               // one text for all
+            entry.text = i / 7 % 2 ? block : QString::number(i); // runs and texts of their own
             entry.detailedText = i % 5 ? QStringView(block).left(8 + i % 50).toString() : QString();
             entry.bank = i % 11 ? QStringLiteral("BANK") : QString(QLatin1String("")); // static and empty
             entries.append(entry);

@@ -125,7 +125,8 @@ private:
                                               const EntryTags* tags = nullptr);
     // The same as the public ones with the places of the header's tags already known.
     static QString accountIn25String(QStringView text, qsizetype tag);
-    static std::optional<Decimal> amountInStringForTag(QStringView text, qsizetype at, int tag, QString* problem);
+    static std::optional<Decimal> amountInStringForTag(QStringView text, qsizetype at, int tag,
+                                                       QString* problem);
     static QString currencyIn60FString(QStringView text, qsizetype at);
     // `sameAs` is given back, sharing its characters, when the reflowed text equals it.
     static QString reflowed86Text(QStringView text, StatementTextBlock* block, const QString* sameAs);
