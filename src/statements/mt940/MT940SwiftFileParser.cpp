@@ -325,8 +325,9 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         }
     };
     // What is left of the statements is let go on the batches' threads rather than all of it on the
-    // calling thread at the end; after the filling, whose writes would otherwise wait at each count
-    // changed here.
+    // calling thread at the end; by each batch after its filling (whose writes would otherwise wait at
+    // each count changed here), without waiting for the other batches: a pool thread woken once more
+    // for this alone often started late enough to keep the calling thread waiting.
     const auto releaseStatements = [&](qsizetype first, qsizetype last) {
         for (qsizetype s = first; s < last; ++s)
             statementsToFill[s] = MT940PreParser::Statement();
@@ -390,12 +391,16 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         // The entries read before go first, moved into the new storage.
         for (qsizetype i = 0; i < before; ++i)
             new (room + i) BankEntryRecord(std::move(bankEntries_[i]));
-        inBatches(fillStatements);
+        inBatches([&](qsizetype first, qsizetype last) {
+            fillStatements(first, last);
+            releaseStatements(first, last);
+        });
         // Every place now holds a record.
         made.size = total;
         bankEntries_ = BankEntryRecords(std::move(made));
+    } else {
+        inBatches(releaseStatements);
     }
-    inBatches(releaseStatements);
     if (before == 0)
         return true;
     // Entries read before are marked again only when the new ones repeat among themselves.
