@@ -1,10 +1,13 @@
 #include "statements/BankEntryRecord.h"
 
 #include "platform/FlatHashMap.h"
+#include "statements/StatementBatches.h"
 
 #include <QHash>
 #include <QtEndian>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -322,4 +325,90 @@ void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& 
             std::swap(place[i], place[target]);
         }
     }
+}
+
+namespace {
+
+// Records let go of on a thread of their own, at least.
+constexpr qsizetype releaseBatchRecords = 4096;
+
+// References to one text's characters taken over from a run of records, given back at once.
+class BankEntryTextRun
+{
+public:
+    BankEntryTextRun() = default;
+    BankEntryTextRun(const BankEntryTextRun&) = delete;
+    BankEntryTextRun& operator=(const BankEntryTextRun&) = delete;
+    ~BankEntryTextRun() { giveBack(); }
+
+    // Takes the text's reference over, leaving the text null.
+    void takeOver(QString& text)
+    {
+        QString::DataPointer& held = text.data_ptr();
+        QTypedArrayData<char16_t>* const data = held.d_ptr();
+        if (!data)
+            return; // null, or characters without a count: nothing to give back
+        if (data != data_) {
+            giveBack();
+            data_ = data;
+        }
+        ++count_;
+        // The text's pointer is moved into storage that is never destroyed: its reference is counted in
+        // the run instead.
+        alignas(QString::DataPointer) unsigned char storage[sizeof(QString::DataPointer)];
+        held.swap(*new (storage) QString::DataPointer());
+    }
+
+private:
+    void giveBack()
+    {
+        if (count_ > 0 && data_->ref_.fetchAndSubOrdered(count_) == count_)
+            QTypedArrayData<char16_t>::deallocate(data_);
+        data_ = nullptr;
+        count_ = 0;
+    }
+
+    QTypedArrayData<char16_t>* data_ = nullptr;
+    int count_ = 0;
+};
+
+// The texts of a record, each with a run of its own: neighbouring records share them field by field.
+constexpr QString BankEntryRecord::*bankEntryTexts[] = {
+    &BankEntryRecord::currency,     &BankEntryRecord::text,
+    &BankEntryRecord::detailedText, &BankEntryRecord::account,
+    &BankEntryRecord::iban,         &BankEntryRecord::fileName,
+    &BankEntryRecord::bank,         &BankEntryRecord::attachementName,
+    &BankEntryRecord::ntryRef,      &BankEntryRecord::pmtInfId,
+    &BankEntryRecord::msgId,        &BankEntryRecord::endToEndId,
+    &BankEntryRecord::acctSvcrRef,
+};
+
+} // namespace
+
+void releaseBankEntryRecords(BankEntryRecords& entries, int threadCount)
+{
+    // The list is its storage pointer and nothing else (a standard-layout class whose only member is
+    // that pointer, so both have one address): its records can be let go of here on several threads,
+    // and the storage then without them.
+    static_assert(std::is_standard_layout_v<BankEntryRecords> &&
+                  sizeof(BankEntryRecords) == sizeof(QArrayDataPointer<BankEntryRecord>));
+    QArrayDataPointer<BankEntryRecord>& list =
+        *reinterpret_cast<QArrayDataPointer<BankEntryRecord>*>(&entries);
+    const qsizetype count = list.size;
+    if (!list.needsDetach() && count >= 2 * releaseBatchRecords) {
+        BankEntryRecord* const records = list.data();
+        const int batches = statementBatchCount(count, releaseBatchRecords, threadCount);
+        runStatementBatches(batches, [&](int batch) {
+            BankEntryTextRun runs[std::size(bankEntryTexts)];
+            for (qsizetype i = count * batch / batches, end = count * (batch + 1) / batches; i < end; ++i) {
+                BankEntryRecord& record = records[i];
+                for (size_t field = 0; field < std::size(bankEntryTexts); ++field)
+                    runs[field].takeOver(record.*bankEntryTexts[field]);
+                record.~BankEntryRecord();
+            }
+        });
+        // Every record is gone: the storage goes without them.
+        list.size = 0;
+    }
+    entries = BankEntryRecords();
 }

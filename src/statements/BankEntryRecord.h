@@ -111,6 +111,13 @@ void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& 
 // where it belongs.
 QList<qsizetype> bankEntryDuplicatePlaces(const QList<quint64>& duplicateKeys,
                                           QList<std::optional<qint64>>& counters);
+// Lets go of the records of a list that holds them alone (a shared list is only let go of), in parts on
+// several threads for a large one (`threadCount` as StatementBatches counts threads: 0 as many as the
+// machine has, 1 the calling thread only). Texts that neighbouring records share (file, bank, account,
+// currency, the blocks of the entries' texts) give their references back a run at a time: one locked
+// change of a shared count per record and text was most of letting go of a large file's entries. The
+// list is empty afterwards.
+void releaseBankEntryRecords(BankEntryRecords& entries, int threadCount = 0);
 // The key of equal entries: both hashes, the first without counter. The hash alone is not enough: its
 // booking and value dates cancel out when they are the same day, so entries of different days would
 // share it.

@@ -82,6 +82,94 @@ private slots:
         }
     }
 
+    // The tags of a statement's header are found while its entries are cut: account, opening balance
+    // and currency must be those that the searches of the tags find in the header, and a header they
+    // find incomplete leaves the statement out.
+    void headerTagsReadAsTheirSearchesFindThem_data()
+    {
+        QTest::addColumn<QString>("header"); // after ":20:X\n", up to the first entry
+        QTest::newRow("plain") << ":25:CH93\n:28C:1\n:60F:C210104CHF100,00\n";
+        QTest::newRow("intermediate opening") << ":25:ACC\n:28C:1\n:60M:D210104EUR7,5\n";
+        QTest::newRow("intermediate before final") << ":25:ACC\n:60M:C210104EUR1,00\n:60F:D210104CHF2,00\n";
+        QTest::newRow("two account tags") << ":25:FIRST\n:25:SECOND\n:60F:C210104CHF1,00\n";
+        QTest::newRow("bank code before the account") << ":25: BIC/0835-123456-71 \n:60F:C210104CHF1,00\n";
+        QTest::newRow("a tag inside the account") << ":25:A:60F:X\n:60F:C210104CHF1,00\n";
+        QTest::newRow("lowercase tags are none") << ":25:ACC\n:60f:C210104CHF1,00\n";
+        QTest::newRow("no account") << ":28C:1\n:60F:C210104CHF1,00\n";
+        QTest::newRow("no opening balance") << ":25:ACC\n:28C:1\n";
+        QTest::newRow("opening right before the entry") << ":25:ACC\n:60F:C210104CHF1,00";
+        QTest::newRow("opening tag cut by the entry") << ":25:ACC\n:60F";
+        QTest::newRow("opening tag at the end of the statement") << ":25:ACC\n:60F:";
+        QTest::newRow("account tag cut by the entry") << ":60F:C210104CHF1,00\n:25";
+        QTest::newRow("short currency") << ":25:ACC\n:60F:C210104C";
+    }
+    void headerTagsReadAsTheirSearchesFindThem()
+    {
+        QFETCH(QString, header);
+        const QString text = QStringLiteral(":20:X\n") + header +
+                             QStringLiteral(":61:2101050105C1,00NTRF\n:86:Text\n:62F:C210105CHF1,00\n");
+        const QString searched = QStringLiteral("X\n") + header;
+        const QString account = MT940PreParser::accountIn25String(searched);
+        const auto opening = MT940PreParser::amountInStringForTag(searched, 60);
+        const QString currency = MT940PreParser::currencyIn60FString(searched);
+        MT940PreParser parser;
+        parser.parseString(text);
+        if (account.isNull() || !opening || currency.isNull()) {
+            QCOMPARE(parser.files().size(), 0);
+            return;
+        }
+        QCOMPARE(parser.files().size(), 1);
+        const MT940PreParser::Statement& statement = parser.files().front();
+        QCOMPARE(statement.account, account);
+        QCOMPARE(statement.openingBalance.toString(), opening->toString());
+        QCOMPARE(statement.currency, currency);
+    }
+
+    // A statement's entries come by booking date, then value date, entries of equal dates in their
+    // order; entries already in order are found so without sorting.
+    void entriesComeByTheirDates_data()
+    {
+        QTest::addColumn<QStringList>("dates"); // yyMMdd value date and MMDD booking date of each entry
+        QTest::newRow("in order") << QStringList{"2101050105", "2101050106", "2101070107"};
+        QTest::newRow("all on one day") << QStringList{"2101050105", "2101050105", "2101050105"};
+        QTest::newRow("booking dates backwards") << QStringList{"2101070107", "2101060106", "2101050105"};
+        QTest::newRow("value dates backwards on one booking day")
+            << QStringList{"2101060105", "2101050105", "2101040105", "2101060105"};
+        QTest::newRow("value dates backwards after an earlier booking day")
+            << QStringList{"2101040104", "2101060105", "2101050105"};
+        QTest::newRow("equal booking days apart") << QStringList{"2101050105", "2101060106", "2101040105"};
+        QTest::newRow("without booking dates") << QStringList{"210106", "210105", "210105"};
+        QTest::newRow("booking date in the next year")
+            << QStringList{"2012310101", "2101010101", "2012300101"};
+    }
+    void entriesComeByTheirDates()
+    {
+        QFETCH(QStringList, dates);
+        QString text = QStringLiteral(":20:X\n:25:ACC\n:60F:C210104CHF0,00\n");
+        for (qsizetype i = 0; i < dates.size(); ++i)
+            text += QStringLiteral(":61:%1C1,00NTRF\n:86:%2\n").arg(dates[i]).arg(i);
+        text += QStringLiteral(":62F:C210105CHF%1,00\n").arg(dates.size());
+        MT940PreParser parser;
+        parser.parseString(text);
+        QCOMPARE(parser.files().size(), 1);
+        const QList<MT940PreParser::Entry>& entries = parser.files().front().entries;
+        QCOMPARE(entries.size(), dates.size());
+        // Each entry's text is its place in the file: the entries in file order, sorted stably.
+        QList<MT940PreParser::Entry> expected = entries;
+        std::sort(expected.begin(), expected.end(),
+                  [](const auto& a, const auto& b) { return a.text.toInt() < b.text.toInt(); });
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+            return a.date != b.date ? a.date < b.date : a.dateValue < b.dateValue;
+        });
+        QStringList got;
+        QStringList wanted;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            got << entries[i].text;
+            wanted << expected[i].text;
+        }
+        QCOMPARE(got, wanted);
+    }
+
     void balances_data()
     {
         QTest::addColumn<QString>("text");

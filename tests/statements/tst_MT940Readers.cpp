@@ -164,6 +164,61 @@ class MT940ReadersTest : public QObject
     Q_OBJECT
 
 private slots:
+    // --- Letting go of records
+    // ---------------------------------------------------------------------------------------------
+    // Records let go of in bulk give each text's references back once per run of records that share it:
+    // texts kept elsewhere (a copy of a field, of a record, of the whole list) stay as they were, and
+    // nothing is let go of twice or kept (the sanitizer build checks both). Runs of shared texts, texts
+    // of their own, empty and static texts, and batches that cut through runs.
+    void recordsLetGoOfInBulkLeaveTheirCopies_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("listShared");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one thread") << 1 << false << 9001;
+        QTest::newRow("three threads") << 3 << false << 9001;
+        QTest::newRow("a copy of the list kept") << 3 << true << 9001;
+        QTest::newRow("too few for batches") << 3 << false << 100;
+    }
+    void recordsLetGoOfInBulkLeaveTheirCopies()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, listShared);
+        QFETCH(int, count);
+        const QString file = QStringLiteral("statement.sta");
+        const QString block = QString(64, QLatin1Char('x')) + QStringLiteral("Zahlung");
+        BankEntryRecords entries;
+        for (int i = 0; i < count; ++i) {
+            BankEntryRecord entry = record(i % 3 ? "-20" : "5", "Miete");
+            entry.fileName = file;                               // one text for all
+            entry.text = i / 7 % 2 ? block : QString::number(i); // runs and texts of their own
+            entry.detailedText = i % 5 ? QStringView(block).left(8 + i % 50).toString() : QString();
+            entry.bank = i % 11 ? QStringLiteral("BANK") : QString(QLatin1String("")); // static and empty
+            entries.append(entry);
+        }
+        const auto described = [](const BankEntryRecord& entry) {
+            return entry.fileName + QLatin1Char('|') + entry.text + QLatin1Char('|') + entry.detailedText +
+                   QLatin1Char('|') + entry.bank + QLatin1Char('|') + entry.account;
+        };
+        QStringList expected;
+        for (const BankEntryRecord& entry : std::as_const(entries))
+            expected << described(entry);
+        const BankEntryRecords list = listShared ? entries : BankEntryRecords();
+        const QString keptText = entries[7].text;
+        const BankEntryRecord keptRecord = entries[count / 2];
+        const QString keptRecordText = described(keptRecord);
+        releaseBankEntryRecords(entries, threads);
+        QVERIFY(entries.isEmpty());
+        QCOMPARE(keptText, block);
+        QCOMPARE(described(keptRecord), keptRecordText);
+        if (listShared) {
+            QStringList got;
+            for (const BankEntryRecord& entry : list)
+                got << described(entry);
+            QCOMPARE(got, expected);
+        }
+    }
+
     // --- Duplicates
     // ---------------------------------------------------------------------------------------------
     void repeatedEntriesAreCounted()

@@ -609,11 +609,20 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
     // A tag is of a part only when all of it lies within the part.
     QVarLengthArray<QStringView, 64> parts;
     QVarLengthArray<EntryTags, 64> partTags; // from the start of each part
+    HeaderTags header;
     {
         const char16_t* const begin = statement.utf16();
         const qsizetype size = statement.size();
         qsizetype from = 0;
         EntryTags found;
+        // `more` tells whether the colon is followed by at least four characters.
+        const auto noteHeaderTag = [&header](const char16_t* at, const char16_t* begin, bool more) {
+            if (header.tag25 < 0 && at[1] == u'2' && at[2] == u'5' && at[3] == u':')
+                header.tag25 = at - begin;
+            else if (more && at[1] == u'6' && at[2] == u'0' && at[4] == u':' &&
+                     ((header.tag60F < 0 && at[3] == u'F') || (header.tag60M < 0 && at[3] == u'M')))
+                (at[3] == u'F' ? header.tag60F : header.tag60M) = at - begin;
+        };
         const auto cut = [&](qsizetype at) {
             parts.append(statement.mid(from, at - from));
             partTags.append(preParserTagsWithin(found, at - from));
@@ -623,7 +632,13 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
         const char16_t* const last = begin + std::max<qsizetype>(size - 3, 0);
         for (const char16_t* at = begin; at < last; ++at) {
             at = preParserNextColon(at, last);
-            if (at == last || at[3] != u':')
+            if (at == last)
+                continue;
+            // The header's tags, in the same pass, up to the first entry (a tag counts only when all of
+            // it lies before the entry).
+            if (parts.isEmpty())
+                noteHeaderTag(at, begin, last - at >= 2);
+            if (at[3] != u':')
                 continue;
             const qsizetype place = at - begin;
             if (at[1] == u'6' && at[2] == u'1') {
@@ -640,6 +655,14 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
     }
     if (parts.size() < 2)
         return; // a statement without entries gives nothing
+    const qsizetype headerSize = parts.front().size();
+    const auto within = [headerSize](qsizetype tag, qsizetype size) {
+        return tag >= 0 && tag + size <= headerSize ? tag : -1;
+    };
+    header.tag25 = within(header.tag25, 4);
+    header.tag60F = within(header.tag60F, 5);
+    header.tag60M = within(header.tag60M, 5);
+    const qsizetype tag60 = header.tag60F >= 0 ? header.tag60F : header.tag60M;
     const QStringView last = parts.back();
     qsizetype footerAt = preParserFind(last, QLatin1String(":62F:"));
     if (footerAt < 0)
@@ -650,9 +673,9 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
     Statement result;
     result.line = line;
     QString problem;
-    result.account = accountIn25String(parts.front());
-    const auto opening = amountInStringForTag(parts.front(), 60, &problem);
-    result.currency = currencyIn60FString(parts.front());
+    result.account = accountIn25String(parts.front(), header.tag25);
+    const auto opening = amountInStringForTag(parts.front(), tag60, 60, &problem);
+    result.currency = currencyIn60FString(parts.front(), tag60);
     const auto closing = footer.isEmpty() ? std::nullopt : amountInStringForTag(footer, 62, &problem);
     if (result.account.isNull() || !opening || result.currency.isNull() || !closing) {
         report(QStringLiteral("The statement at line %1 has no complete header or footer and is left out%2")
@@ -697,14 +720,28 @@ void MT940PreParser::sortEntriesByDate(QList<Entry>& entries)
         qint64 dateValue;
         qsizetype index;
     };
-    // Mostly the entries come in order: that is found without making the keys.
+    // Mostly the entries come in order: that is found without making the keys, each entry's dates
+    // turned into numbers once.
     const auto inOrder = [&entries] {
+        if (entries.size() < 2)
+            return true;
+        qint64 before = preParserLocalMSecs(entries[0].date);
+        // The value date is made only when the booking dates are equal.
+        std::optional<qint64> valueBefore;
         for (qsizetype i = 1; i < entries.size(); ++i) {
-            const qint64 before = preParserLocalMSecs(entries[i - 1].date);
             const qint64 date = preParserLocalMSecs(entries[i].date);
-            if (before > date || (before == date && preParserLocalMSecs(entries[i - 1].dateValue) >
-                                                        preParserLocalMSecs(entries[i].dateValue)))
+            if (before > date)
                 return false;
+            std::optional<qint64> value;
+            if (before == date) {
+                if (!valueBefore)
+                    valueBefore = preParserLocalMSecs(entries[i - 1].dateValue);
+                value = preParserLocalMSecs(entries[i].dateValue);
+                if (*valueBefore > *value)
+                    return false;
+            }
+            before = date;
+            valueBefore = value;
         }
         return true;
     };
@@ -747,7 +784,11 @@ QString MT940PreParser::filteredAccount(QStringView account)
 
 QString MT940PreParser::accountIn25String(QStringView text)
 {
-    const qsizetype tag = preParserFind(text, QLatin1String(":25:"));
+    return accountIn25String(text, preParserFind(text, QLatin1String(":25:")));
+}
+
+QString MT940PreParser::accountIn25String(QStringView text, qsizetype tag)
+{
     if (tag < 0)
         return QString();
     const qsizetype start = tag + 4;
@@ -765,6 +806,12 @@ std::optional<Decimal> MT940PreParser::amountInStringForTag(QStringView text, in
     qsizetype at = preParserFind(text, first);
     if (at < 0)
         at = preParserFind(text, second);
+    return amountInStringForTag(text, at, tag, problem);
+}
+
+std::optional<Decimal> MT940PreParser::amountInStringForTag(QStringView text, qsizetype at, int tag,
+                                                            QString* problem)
+{
     if (at < 0)
         return std::nullopt;
     const QStringView field = text.mid(at + 5);
@@ -794,6 +841,11 @@ QString MT940PreParser::currencyIn60FString(QStringView text)
     qsizetype at = preParserFind(text, QLatin1String(":60F:"));
     if (at < 0)
         at = preParserFind(text, QLatin1String(":60M:"));
+    return currencyIn60FString(text, at);
+}
+
+QString MT940PreParser::currencyIn60FString(QStringView text, qsizetype at)
+{
     if (at < 0 || text.size() < at + 15)
         return QString();
     return text.mid(at + 12, 3).toString();

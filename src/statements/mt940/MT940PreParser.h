@@ -48,6 +48,13 @@ public:
         qsizetype from = 0;
         qsizetype to = 0;
     };
+    // Where the first ":25:", ":60F:" and ":60M:" of a statement's header start; -1 for none.
+    struct HeaderTags
+    {
+        qsizetype tag25 = -1;
+        qsizetype tag60F = -1;
+        qsizetype tag60M = -1;
+    };
     // Where the first ":86:" and the first ":NS:" of an entry's text start; -1 for none.
     struct EntryTags
     {
@@ -116,6 +123,11 @@ private:
     static std::optional<Entry> entryIn61Text(QStringView text, QString* problem, StatementTextBlock* block,
                                               const QDateTime& now, DateMemo* dates = nullptr,
                                               const EntryTags* tags = nullptr);
+    // The same as the public ones with the places of the header's tags already known.
+    static QString accountIn25String(QStringView text, qsizetype tag);
+    static std::optional<Decimal> amountInStringForTag(QStringView text, qsizetype at, int tag,
+                                                       QString* problem);
+    static QString currencyIn60FString(QStringView text, qsizetype at);
     // `sameAs` is given back, sharing its characters, when the reflowed text equals it.
     static QString reflowed86Text(QStringView text, StatementTextBlock* block, const QString* sameAs);
 

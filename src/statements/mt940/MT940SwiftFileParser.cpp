@@ -79,6 +79,12 @@ MT940SwiftFileParser::MT940SwiftFileParser(const QString& path, const QString& l
     : toParsePath_(path), language_(language), className_(className)
 {}
 
+MT940SwiftFileParser::~MT940SwiftFileParser()
+{
+    // A large file's entries are let go of as they were made: on the reader's threads.
+    releaseBankEntryRecords(bankEntries_, threadCount_);
+}
+
 bool MT940SwiftFileParser::containsEntriesAtPath(const QString& path)
 {
     QByteArray bytes;
@@ -296,30 +302,32 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
             StatementTextReferences& currency = *currencyHeld;
             qsizetype index = firstOfStatement[s];
             for (MT940PreParser::Entry& item : statement.entries) {
-                BankEntryRecord& entry =
-                    *new (room + (places.isEmpty() ? index : places[index])) BankEntryRecord;
-                entry.creationDate = item.dateValue;
-                entry.preserveLineBreaks = true;
-                entry.amount = item.amount;
-                entry.date = item.date;
-                entry.dateValue = item.dateValue;
-                entry.dateOfExtract = dateOfExtract_;
-                entry.text = std::move(item.text);
-                entry.detailedText = std::move(item.detailedText);
-                entry.balance = runningBalance[index - before];
-                entry.currency = currency.copy();
-                entry.account = account.copy();
-                entry.fileName = batchName.copy();
-                entry.bank = batchBank.copy();
-                if (!counters.isEmpty())
-                    entry.duplicated = counters[index];
+                // Each field is made once with its value: making the record empty and then assigning
+                // its dates cost a call per date twice over.
+                new (room + (places.isEmpty() ? index : places[index])) BankEntryRecord{
+                    .creationDate = item.dateValue,
+                    .date = std::move(item.date),
+                    .dateValue = std::move(item.dateValue),
+                    .dateOfExtract = dateOfExtract_,
+                    .amount = item.amount,
+                    .balance = runningBalance[index - before],
+                    .currency = currency.copy(),
+                    .text = std::move(item.text),
+                    .detailedText = std::move(item.detailedText),
+                    .account = account.copy(),
+                    .fileName = batchName.copy(),
+                    .bank = batchBank.copy(),
+                    .duplicated = counters.isEmpty() ? std::nullopt : counters[index],
+                    .preserveLineBreaks = true,
+                };
                 ++index;
             }
         }
     };
     // What is left of the statements is let go on the batches' threads rather than all of it on the
-    // calling thread at the end; after the filling, whose writes would otherwise wait at each count
-    // changed here.
+    // calling thread at the end; by each batch after its filling (whose writes would otherwise wait at
+    // each count changed here), without waiting for the other batches: a pool thread woken once more
+    // for this alone often started late enough to keep the calling thread waiting.
     const auto releaseStatements = [&](qsizetype first, qsizetype last) {
         for (qsizetype s = first; s < last; ++s)
             statementsToFill[s] = MT940PreParser::Statement();
@@ -383,12 +391,16 @@ bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement>
         // The entries read before go first, moved into the new storage.
         for (qsizetype i = 0; i < before; ++i)
             new (room + i) BankEntryRecord(std::move(bankEntries_[i]));
-        inBatches(fillStatements);
+        inBatches([&](qsizetype first, qsizetype last) {
+            fillStatements(first, last);
+            releaseStatements(first, last);
+        });
         // Every place now holds a record.
         made.size = total;
         bankEntries_ = BankEntryRecords(std::move(made));
+    } else {
+        inBatches(releaseStatements);
     }
-    inBatches(releaseStatements);
     if (before == 0)
         return true;
     // Entries read before are marked again only when the new ones repeat among themselves.

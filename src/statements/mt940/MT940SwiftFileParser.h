@@ -27,6 +27,8 @@ public:
     static QDateTime fileDateInMT940(const QString& path);
     static QDateTime fileDateInText(const QString& text);
 
+    ~MT940SwiftFileParser() override;
+
     bool parse() override;
     QString readerClassName() const override { return className_; }
     QString fileName() const override;
