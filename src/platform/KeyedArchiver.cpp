@@ -231,6 +231,37 @@ struct KeyedArchiver::Tables
     LocalTimeOffsets localTimes; // one zone look-up per day of the records' local-time dates
     FlatHashMap<uint64_t, uint32_t> decimals;
     FlatHashMap<DecimalKey, uint32_t, DecimalKeyHash> wideDecimals;
+    // A decimal object's dictionary has the same keys, class and constants in every decimal, and amounts
+    // take few exponents and lengths: once the general path has written one, later decimals of a 64-bit
+    // mantissa whose exponent and length it met are written from these references (the same objects, in
+    // the same order, as the general path writes, since each of them stands for a value written before).
+    struct DecimalLayout
+    {
+        static constexpr int kExponents = 64; // -32 to 31
+        bool ready = false;
+        uint32_t classUid = 0; // the reference of the UID of the class
+        uint32_t compact = 0;
+        uint32_t byteOrder = 0;
+        uint32_t negative[2] = {kNoKey, kNoKey};
+        uint32_t lengths[5] = {kNoKey, kNoKey, kNoKey, kNoKey, kNoKey}; // of 1 to 4 16-bit words
+        uint32_t exponents[kExponents];
+        // The dictionary as written, its references in 4 bytes: the marker, the 7 keys, then the 7 values,
+        // of which the exponent's, the length's, the sign's and the mantissa's change.
+        static constexpr size_t kDictionaryBytes = 1 + 2 * 7 * 4;
+        static constexpr size_t kValueAt = 1 + 7 * 4;
+        static constexpr uint32_t kDataBytes = 3 + 16; // a 16-byte data object
+        char image[kDictionaryBytes];
+        DecimalLayout() { std::fill(std::begin(exponents), std::end(exponents), kNoKey); }
+    } decimalLayout;
+    // Records share many texts by implicit sharing (a currency, an account, a file name): a text met again
+    // at the same place is known by that place, without hashing or comparing its characters. Each slot
+    // holds a copy, so the place can neither be freed nor changed while the slot names it.
+    struct SharedText
+    {
+        QString text;
+        uint32_t uid = 0;
+    };
+    SharedText sharedTexts[256];
     uint32_t null = 0;
     uint32_t keys[KeyCount];
     uint32_t foundation[FoundationCount] = {};
@@ -684,8 +715,27 @@ uint64_t KeyedArchiver::plainReference(uint32_t written)
 
 uint64_t KeyedArchiver::textReference(const QString& text, bool isMutable)
 {
-    if (!isMutable)
-        return plainReference(writer_->string(text));
+    if (!isMutable) {
+        // Only texts of their own heap block are known by their place: a text on raw data could be freed
+        // and its place taken by another one, however long a copy is held.
+        if (!text.data_ptr().isMutable())
+            return plainReference(writer_->string(text));
+        const auto place = reinterpret_cast<uintptr_t>(text.constData());
+        Tables::SharedText& slot =
+            tables_->sharedTexts[(place * 0x9E3779B97F4A7C15ull) >> 56 & (std::size(tables_->sharedTexts) - 1)];
+        if (slot.text.constData() == text.constData() && slot.text.size() == text.size())
+            return slot.uid;
+        const uint32_t objectsBefore = writer_->objectCount();
+        const uint32_t written = writer_->string(text);
+        const auto uid = uint32_t(plainReference(written));
+        // A text met the second time is likely shared by many records; one met the first time is taken as
+        // one of a kind, so that unique texts do not pay for holding a copy.
+        if (written < objectsBefore) {
+            slot.text = text;
+            slot.uid = uid;
+        }
+        return uid;
+    }
     const uint32_t textKey = key(String);
     const uint32_t written = writer_->string(text);
     uint32_t& uid = uidByRef(1, written);
@@ -731,8 +781,12 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
                 if (const uint32_t* uid = parent_->tables_->decimals.find(k.small()))
                     return *uid;
             }
-            if (const uint32_t* uid = tables_->decimals.find(k.small()))
-                return *uid;
+            const auto [found, inserted] = tables_->decimals.insert(k.small(), nextUid());
+            if (!inserted)
+                return *found;
+            if (const uint64_t uid = writtenFromLayout(mantissa, exponent, value.isNegative()))
+                return uid;
+            // Written the general way below, under the UID just kept for it.
         }
     }
     const Decimal d = value.compacted();
@@ -747,19 +801,70 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
     const auto [found, inserted] =
         k.isSmall() ? tables_->decimals.insert(k.small(), next) : tables_->wideDecimals.insert(k, next);
     const uint64_t uid = *found;
-    if (inserted) {
+    if (inserted || uid == next) {
         newObject();
         ArchiveBinaryPlistWriter& w = *writer_;
+        const int length = archiveLengthOf(d);
+        const bool negative = d.isNaN() || d.isNegative();
         const Entry keys[] = {{key(Exponent), w.integer(d.exponent())},
-                              {key(Length), w.integer(archiveLengthOf(d))},
-                              {key(Negative), w.boolean(d.isNaN() || d.isNegative())},
+                              {key(Length), w.integer(length)},
+                              {key(Negative), w.boolean(negative)},
                               {key(Compact), w.boolean(true)},
                               {key(MantissaByteOrder), w.integer(1)},
                               {key(Mantissa), w.data(mantissaBytes(d))}};
         const uint32_t object = foundationObject(DecimalNumber, QString(),
                                                  {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
         setObject(uid, object);
+        // What this decimal wrote stands for the same values in every later one.
+        Tables::DecimalLayout& layout = tables_->decimalLayout;
+        layout.classUid = w.uid(foundationClass(DecimalNumber));
+        layout.compact = keys[3].second;
+        layout.byteOrder = keys[4].second;
+        layout.negative[negative] = keys[2].second;
+        if (length <= 4)
+            layout.lengths[length] = keys[1].second;
+        if (const int e = d.exponent() + Tables::DecimalLayout::kExponents / 2;
+            e >= 0 && e < Tables::DecimalLayout::kExponents)
+            layout.exponents[e] = keys[0].second;
+        layout.ready = w.referenceSize() == 4;
+        char* p = layout.image;
+        *p++ = char(0xD7);
+        for (const Entry& e : {Entry{key(Class), layout.classUid}, keys[0], keys[1], keys[2], keys[3], keys[4],
+                               keys[5]}) {
+            qToBigEndian(e.first, p);
+            qToBigEndian(e.second, p + 7 * 4);
+            p += 4;
+        }
     }
+    return uid;
+}
+
+uint64_t KeyedArchiver::writtenFromLayout(uint64_t mantissa, int exponent, bool negative)
+{
+    const Tables::DecimalLayout& layout = tables_->decimalLayout;
+    const int length = (64 - std::countl_zero(mantissa) + 15) / 16;
+    const int e = exponent + Tables::DecimalLayout::kExponents / 2;
+    if (!layout.ready || e < 0 || e >= Tables::DecimalLayout::kExponents || layout.exponents[e] == kNoKey ||
+        layout.lengths[length] == kNoKey || layout.negative[negative] == kNoKey)
+        return 0;
+    const uint64_t uid = newObject();
+    // The mantissa's data, then the dictionary, as data() and dictionary() write them.
+    static constexpr uint32_t sizes[] = {Tables::DecimalLayout::kDataBytes, Tables::DecimalLayout::kDictionaryBytes};
+    uint32_t data = 0;
+    char* p = writer_->objectsInPlace(sizes, &data);
+    p[0] = char(0x4F);
+    p[1] = char(0x10);
+    p[2] = char(16);
+    qToLittleEndian(mantissa, p + 3);
+    memset(p + 11, 0, 8);
+    p += Tables::DecimalLayout::kDataBytes;
+    memcpy(p, layout.image, sizeof layout.image);
+    char* values = p + Tables::DecimalLayout::kValueAt;
+    qToBigEndian(layout.exponents[e], values + 1 * 4);
+    qToBigEndian(layout.lengths[length], values + 2 * 4);
+    qToBigEndian(layout.negative[negative], values + 3 * 4);
+    qToBigEndian(data, values + 6 * 4);
+    setObject(uid, data + 1);
     return uid;
 }
 

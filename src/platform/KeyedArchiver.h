@@ -166,6 +166,9 @@ private:
     uint64_t textReference(const QString& text, bool isMutable);
     uint64_t dateReference(double secondsSince2001);
     uint64_t decimalReference(const Decimal& value);
+    // A new decimal of a compacted 64-bit mantissa written from the layout of those written before; 0 when
+    // the layout does not know all its values yet.
+    uint64_t writtenFromLayout(uint64_t mantissa, int exponent, bool negative);
     uint64_t encodeShared(const ArchiveValue& value, const void* identity);
     uint64_t classReference(const QString& name, const ArchiveObject* object);
     uint64_t foundationClass(int which);

@@ -162,6 +162,51 @@ public:
     bool fresh = false;
 };
 
+// Texts under "t0", "t1", ...: either the texts held (each encoded as it is, so copies share their
+// characters) or, `fresh`, each built anew as it is encoded and dropped right after, so that the next one
+// may come where it lay.
+class Texts : public ArchiveObject
+{
+public:
+    QString archiveClassName() const override { return QStringLiteral("Texts"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString key = QStringLiteral("t%1").arg(i);
+            if (fresh)
+                coder.encodeStringForKey(texts[i].isNull() ? QString() : QString(texts[i].constData(), texts[i].size()), key);
+            else
+                coder.encodeStringForKey(texts[i], key);
+        }
+    }
+    bool initWithCoder(KeyedUnarchiver&) override { return true; }
+    QStringList texts;
+    bool fresh = false;
+};
+
+// A dictionary's entries in the order of the file, each value as a text: a UID as the class name or the
+// value it refers to.
+QStringList entriesOf(const PlistValue& dictionary, const PlistValue& objects)
+{
+    QStringList entries;
+    for (const auto& [key, value] : dictionary.entries()) {
+        QString v;
+        if (const auto uid = value.toUid()) {
+            const PlistValue& target = objects.at(qsizetype(uid->value));
+            v = target.isDictionary() ? target.value("$classname").toString()
+                                      : QString::fromLatin1(target.toData().toHex());
+        } else if (value.type() == PlistValue::Type::Data) {
+            v = QString::fromLatin1(value.toData().toHex());
+        } else if (value.type() == PlistValue::Type::Boolean) {
+            v = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        } else {
+            v = QString::number(value.toInt64());
+        }
+        entries << key + '=' + v;
+    }
+    return entries;
+}
+
 } // namespace
 
 class TestKeyedArchiverSharing : public QObject
@@ -418,6 +463,98 @@ private slots:
         QFETCH(bool, shared);
         const Written w = archivedFields({{"a", Form::Utf16, a}, {"b", Form::Utf16, b}});
         QCOMPARE(w.uid("a") == w.uid("b"), shared);
+    }
+
+    // Decimals after the first of their shape are written from the layout the first one left: each one, in
+    // any sequence of shapes, is written as the only decimal of an archive is (same keys in the same order,
+    // same values) and is its own object unless equal to one before.
+    void decimalsInSequenceAsEachAlone_data()
+    {
+        QTest::addColumn<QStringList>("decimals");
+        QTest::newRow("amounts of one shape") << QStringList{"1.25", "2.50", "3.75", "1000.05", "0.01"};
+        QTest::newRow("signs alternating") << QStringList{"-1.25", "2.25", "-3.25", "4.25", "-1.25"};
+        QTest::newRow("each 16-bit length, twice")
+            << QStringList{"1",     "65536",      "4294967296",      "281474976710656",     "18446744073709551615",
+                           "7",    "65537",      "4294967297",      "281474976710657",     "-0.07",
+                           "-0.65537", "-0.04294967297", "-0.281474976710657"};
+        QTest::newRow("exponents past the layout's range")
+            << QStringList{"1E-40", "2E-40", "1E40", "3E40", "1E-32", "2E-32", "1E31", "2E31", "1E32"};
+        QTest::newRow("wide, zero and not-a-number between")
+            << QStringList{"1.5", "123456789012345678901234567890", "2.5", "0", "3.5", "NaN", "4.5", "-0.00",
+                           "5.5"};
+        QTest::newRow("equal after compacting") << QStringList{"12.50", "12.5", "12.500", "-12.5", "-12.50"};
+    }
+    void decimalsInSequenceAsEachAlone()
+    {
+        QFETCH(QStringList, decimals);
+        const auto decimal = [](const QString& text) {
+            return text == "NaN" ? Decimal::notANumber() : *Decimal::fromString(text);
+        };
+        std::vector<Fields::Field> fields;
+        for (qsizetype i = 0; i < decimals.size(); ++i)
+            fields.push_back({QStringLiteral("d%1").arg(i), Form::Utf16, ArchiveValue(decimal(decimals[i]))});
+        const Written all = archivedFields(fields);
+        QHash<QString, uint64_t> uidOfCompacted;
+        for (qsizetype i = 0; i < decimals.size(); ++i) {
+            const Written alone = archivedFields({{"d", Form::Utf16, ArchiveValue(decimal(decimals[i]))}});
+            const uint64_t uid = all.uid(QStringLiteral("d%1").arg(i));
+            QCOMPARE(entriesOf(all.objects.at(qsizetype(uid)), all.objects),
+                     entriesOf(alone.objects.at(qsizetype(alone.uid("d"))), alone.objects));
+            const Decimal compacted = decimal(decimals[i]).compacted();
+            const QString form = compacted.isNaN() ? QStringLiteral("NaN") : compacted.toString();
+            QCOMPARE(uidOfCompacted.value(form, uid), uid);
+            uidOfCompacted.insert(form, uid);
+        }
+        QCOMPARE(QSet<uint64_t>(uidOfCompacted.cbegin(), uidOfCompacted.cend()).size(), uidOfCompacted.size());
+    }
+
+    // Texts are found again by where their characters lie as well as by their contents: whether records
+    // share one text, hold equal copies or hand over texts that are freed at once (the next one often
+    // taking the same place), each key reads back its own text, and equal texts are one object.
+    void textsFoundAgainWhereverTheyLie_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("fresh");
+        QStringList mixed;
+        for (int i = 0; i < 60; ++i)
+            mixed << QStringLiteral("CHF") << QStringLiteral("Account %1").arg(i % 4) << QString()
+                  << QString("") << QStringLiteral("Zürich %1").arg(i % 3) << QStringLiteral("Account %1").arg(i);
+        QTest::newRow("equal copies, null and empty") << mixed << false;
+        QTest::newRow("freed as soon as encoded") << mixed << true;
+        const QString one = QStringLiteral("one text shared by all");
+        QTest::newRow("one text shared") << QStringList(40, one) << false;
+        QStringList ofOneLength;
+        for (int i = 0; i < 200; ++i)
+            ofOneLength << QStringLiteral("text %1").arg(i % 7 == 0 ? 0 : i % 10);
+        QTest::newRow("texts of one length, freed") << ofOneLength << true;
+    }
+    void textsFoundAgainWhereverTheyLie()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(bool, fresh);
+        auto object = std::make_shared<Texts>();
+        object->texts = texts;
+        object->fresh = fresh;
+        QString error;
+        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(object), &error);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+        const auto plist = PropertyList::read(bytes, &error);
+        QVERIFY2(plist, qPrintable(error));
+        const PlistValue& objects = plist->value("$objects");
+        const PlistValue& root = objects.at(qsizetype(plist->value("$top").value("root").toUid()->value));
+        QHash<QString, uint64_t> uidOfText;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const PlistValue& value = root.value(QStringLiteral("t%1").arg(i));
+            if (texts[i].isNull()) {
+                QVERIFY(value.type() == PlistValue::Type::None);
+                continue;
+            }
+            const uint64_t uid = value.toUid()->value;
+            QCOMPARE(objects.at(qsizetype(uid)).toString(), texts[i]);
+            QCOMPARE(uidOfText.value(texts[i], uid), uid);
+            uidOfText.insert(texts[i], uid);
+        }
+        QCOMPARE(QSet<uint64_t>(uidOfText.cbegin(), uidOfText.cend()).size(), uidOfText.size());
     }
 
     // Each collection built by hand is of the class it was given, whichever came before it and however its
