@@ -253,11 +253,17 @@ struct KeyedArchiver::Tables
         char image[kDictionaryBytes];
         DecimalLayout() { std::fill(std::begin(exponents), std::end(exponents), kNoKey); }
     } decimalLayout;
-    // Records share many texts by implicit sharing (a currency, an account, a file name): a text met again
-    // at the same place is known by that place, without hashing or comparing its characters. Each slot
-    // holds a copy, so the place can neither be freed nor changed while the slot names it.
+    // Records share many texts, by implicit sharing (an account, a file name read once) or as literals (a
+    // currency, a bank): a text met again at the same place is known by that place, without hashing it or
+    // looking it up among the written ones. A text of its own heap block is held by the slot, so that the
+    // block can neither be freed nor changed while the slot names it: the place alone tells. Texts on data
+    // they do not own (literals, raw data) are compared with the slot's own copy, since raw data may be
+    // freed and other texts come where it lay.
     struct SharedText
     {
+        const QChar* place = nullptr;
+        qsizetype size = -1;
+        bool held = false; // `text` holds the block at `place`; else it is a copy of the characters
         QString text;
         uint32_t uid = 0;
     };
@@ -716,22 +722,23 @@ uint64_t KeyedArchiver::plainReference(uint32_t written)
 uint64_t KeyedArchiver::textReference(const QString& text, bool isMutable)
 {
     if (!isMutable) {
-        // Only texts of their own heap block are known by their place: a text on raw data could be freed
-        // and its place taken by another one, however long a copy is held.
-        if (!text.data_ptr().isMutable())
-            return plainReference(writer_->string(text));
-        const auto place = reinterpret_cast<uintptr_t>(text.constData());
+        const QChar* place = text.constData();
         Tables::SharedText& slot =
-            tables_->sharedTexts[(place * 0x9E3779B97F4A7C15ull) >> 56 & (std::size(tables_->sharedTexts) - 1)];
-        if (slot.text.constData() == text.constData() && slot.text.size() == text.size())
+            tables_->sharedTexts[(reinterpret_cast<uintptr_t>(place) * 0x9E3779B97F4A7C15ull) >> 56 &
+                                 (std::size(tables_->sharedTexts) - 1)];
+        if (slot.place == place && slot.size == text.size() &&
+            (slot.held || memcmp(slot.text.constData(), place, size_t(text.size()) * sizeof(QChar)) == 0))
             return slot.uid;
         const uint32_t objectsBefore = writer_->objectCount();
         const uint32_t written = writer_->string(text);
         const auto uid = uint32_t(plainReference(written));
         // A text met the second time is likely shared by many records; one met the first time is taken as
-        // one of a kind, so that unique texts do not pay for holding a copy.
+        // one of a kind, so that unique texts do not pay for a slot.
         if (written < objectsBefore) {
-            slot.text = text;
+            slot.held = text.data_ptr().isMutable();
+            slot.text = slot.held ? text : QString(place, text.size());
+            slot.place = place;
+            slot.size = text.size();
             slot.uid = uid;
         }
         return uid;

@@ -162,26 +162,39 @@ public:
     bool fresh = false;
 };
 
-// Texts under "t0", "t1", ...: either the texts held (each encoded as it is, so copies share their
-// characters) or, `fresh`, each built anew as it is encoded and dropped right after, so that the next one
-// may come where it lay.
+// Texts under "t0", "t1", ...: the texts held, each encoded as it is (copies share their characters);
+// each built anew as it is encoded and dropped right after, so that the next one may come where it lay; or
+// each on raw data in one buffer that every text overwrites.
+enum class TextsAre { Held, Fresh, RawInOneBuffer };
+
 class Texts : public ArchiveObject
 {
 public:
     QString archiveClassName() const override { return QStringLiteral("Texts"); }
     void encodeWithCoder(KeyedArchiver& coder) const override
     {
+        std::vector<QChar> buffer(1000);
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const QString key = QStringLiteral("t%1").arg(i);
-            if (fresh)
-                coder.encodeStringForKey(texts[i].isNull() ? QString() : QString(texts[i].constData(), texts[i].size()), key);
-            else
-                coder.encodeStringForKey(texts[i], key);
+            const QString& text = texts[i];
+            switch (are) {
+            case TextsAre::Held:
+                coder.encodeStringForKey(text, key);
+                break;
+            case TextsAre::Fresh:
+                coder.encodeStringForKey(text.isNull() ? QString() : QString(text.constData(), text.size()), key);
+                break;
+            case TextsAre::RawInOneBuffer:
+                std::copy(text.cbegin(), text.cend(), buffer.begin());
+                coder.encodeStringForKey(text.isNull() ? QString() : QString::fromRawData(buffer.data(), text.size()),
+                                         key);
+                break;
+            }
         }
     }
     bool initWithCoder(KeyedUnarchiver&) override { return true; }
     QStringList texts;
-    bool fresh = false;
+    TextsAre are = TextsAre::Held;
 };
 
 // A dictionary's entries in the order of the file, each value as a text: a UID as the class name or the
@@ -514,27 +527,29 @@ private slots:
     void textsFoundAgainWhereverTheyLie_data()
     {
         QTest::addColumn<QStringList>("texts");
-        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<TextsAre>("are");
         QStringList mixed;
         for (int i = 0; i < 60; ++i)
             mixed << QStringLiteral("CHF") << QStringLiteral("Account %1").arg(i % 4) << QString()
                   << QString("") << QStringLiteral("Zürich %1").arg(i % 3) << QStringLiteral("Account %1").arg(i);
-        QTest::newRow("equal copies, null and empty") << mixed << false;
-        QTest::newRow("freed as soon as encoded") << mixed << true;
+        QTest::newRow("literals, equal copies, null and empty") << mixed << TextsAre::Held;
+        QTest::newRow("freed as soon as encoded") << mixed << TextsAre::Fresh;
+        QTest::newRow("raw data overwritten") << mixed << TextsAre::RawInOneBuffer;
         const QString one = QStringLiteral("one text shared by all");
-        QTest::newRow("one text shared") << QStringList(40, one) << false;
+        QTest::newRow("one text shared") << QStringList(40, one) << TextsAre::Held;
         QStringList ofOneLength;
         for (int i = 0; i < 200; ++i)
             ofOneLength << QStringLiteral("text %1").arg(i % 7 == 0 ? 0 : i % 10);
-        QTest::newRow("texts of one length, freed") << ofOneLength << true;
+        QTest::newRow("texts of one length, freed") << ofOneLength << TextsAre::Fresh;
+        QTest::newRow("texts of one length, raw data overwritten") << ofOneLength << TextsAre::RawInOneBuffer;
     }
     void textsFoundAgainWhereverTheyLie()
     {
         QFETCH(QStringList, texts);
-        QFETCH(bool, fresh);
+        QFETCH(TextsAre, are);
         auto object = std::make_shared<Texts>();
         object->texts = texts;
-        object->fresh = fresh;
+        object->are = are;
         QString error;
         const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(object), &error);
         QVERIFY2(!bytes.isEmpty(), qPrintable(error));
