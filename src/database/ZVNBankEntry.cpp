@@ -84,12 +84,6 @@ QDateTime bankEntryUtc(const QDateTime& moment)
     return utc;
 }
 
-void bankEntryEncodeNumber(KeyedArchiver& coder, const std::optional<Decimal>& value, const char* key)
-{
-    if (value)
-        coder.encodeDecimalForKey(*value, key);
-}
-
 // Wrapping a detailed text: line breaks count as blanks; the words are the pieces between single blanks
 // (empty ones included); a line gathers words while they fit 39 characters and the last word always ends
 // the last line. A line that does not start with an empty word is one stretch of the text, so the result
@@ -581,32 +575,78 @@ void ZVNBankEntry::updateBankEntryWithData(const ZVNData& data)
 
 void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
 {
+    // A store writes hundreds of thousands of entries: their keys are found by their place in one list.
+    enum Key {
+        Duplicated,
+        Amount,
+        Currency,
+        Balance,
+        Date,
+        DateValue,
+        DateOfUpdate,
+        Text,
+        DetailedText,
+        Account,
+        Iban,
+        UID,
+        File,
+        FileName,
+        EDocumentName,
+        Flag,
+        Version,
+        Bank,
+        PreserveLineBreaks,
+        AttachementName,
+        MsgId,
+        PmtInfId,
+        EndToEndId,
+        NtryRef,
+        AcctSvcrRef,
+        KeyCount
+    };
+    static const KeyedArchiver::KeyList keys{
+        QLatin1StringView("duplicated"),      QLatin1StringView("amount"),
+        QLatin1StringView("currency"),        QLatin1StringView("balance"),
+        QLatin1StringView("date"),            QLatin1StringView("dateValue"),
+        QLatin1StringView("dateOfUpdate"),    QLatin1StringView("text"),
+        QLatin1StringView("detailedText"),    QLatin1StringView("account"),
+        QLatin1StringView("iban"),            QLatin1StringView("uID"),
+        QLatin1StringView("file"),            QLatin1StringView("fileName"),
+        QLatin1StringView("eDocumentName"),   QLatin1StringView("flag"),
+        QLatin1StringView("version"),         QLatin1StringView("bank"),
+        QLatin1StringView("preserveLineBreaks"), QLatin1StringView("attachementName"),
+        QLatin1StringView("msgId"),           QLatin1StringView("pmtInfId"),
+        QLatin1StringView("endToEndId"),      QLatin1StringView("ntryRef"),
+        QLatin1StringView("acctSvcrRef")};
+    static_assert(KeyCount == 25);
     if (record_.duplicated)
-        coder.encodeObjectForKey(ArchiveValue(int64_t(*record_.duplicated)), "duplicated");
-    bankEntryEncodeNumber(coder, record_.amount, "amount");
-    coder.encodeStringForKey(record_.currency, "currency");
-    bankEntryEncodeNumber(coder, record_.balance, "balance");
-    coder.encodeDateForKey(bankEntryUtc(record_.date), "date");
-    coder.encodeDateForKey(bankEntryUtc(record_.dateValue), "dateValue");
-    coder.encodeDateForKey(bankEntryUtc(record_.dateOfUpdate), "dateOfUpdate");
-    coder.encodeStringForKey(record_.text, "text");
-    coder.encodeStringForKey(record_.detailedText, "detailedText");
-    coder.encodeStringForKey(record_.account, "account");
-    coder.encodeStringForKey(record_.iban, "iban");
-    coder.encodeStringForKey(uID_, "uID");
-    coder.encodeStringForKey(file_, "file");
-    coder.encodeStringForKey(record_.fileName, "fileName");
-    coder.encodeStringForKey(eDocumentName_, "eDocumentName");
-    coder.encodeObjectForKey(ArchiveValue(flag_), "flag");
-    coder.encodeObjectForKey(ArchiveValue(int64_t(version_)), "version");
-    coder.encodeStringForKey(record_.bank, "bank");
-    coder.encodeObjectForKey(ArchiveValue(record_.preserveLineBreaks), "preserveLineBreaks");
-    coder.encodeStringForKey(record_.attachementName, "attachementName");
-    coder.encodeStringForKey(record_.msgId, "msgId");
-    coder.encodeStringForKey(record_.pmtInfId, "pmtInfId");
-    coder.encodeStringForKey(record_.endToEndId, "endToEndId");
-    coder.encodeStringForKey(record_.ntryRef, "ntryRef");
-    coder.encodeStringForKey(record_.acctSvcrRef, "acctSvcrRef");
+        coder.encodeObjectForKey(ArchiveValue(int64_t(*record_.duplicated)), keys[Duplicated]);
+    if (record_.amount)
+        coder.encodeDecimalForKey(*record_.amount, keys[Amount]);
+    coder.encodeStringForKey(record_.currency, keys[Currency]);
+    if (record_.balance)
+        coder.encodeDecimalForKey(*record_.balance, keys[Balance]);
+    coder.encodeDateForKey(bankEntryUtc(record_.date), keys[Date]);
+    coder.encodeDateForKey(bankEntryUtc(record_.dateValue), keys[DateValue]);
+    coder.encodeDateForKey(bankEntryUtc(record_.dateOfUpdate), keys[DateOfUpdate]);
+    coder.encodeStringForKey(record_.text, keys[Text]);
+    coder.encodeStringForKey(record_.detailedText, keys[DetailedText]);
+    coder.encodeStringForKey(record_.account, keys[Account]);
+    coder.encodeStringForKey(record_.iban, keys[Iban]);
+    coder.encodeStringForKey(uID_, keys[UID]);
+    coder.encodeStringForKey(file_, keys[File]);
+    coder.encodeStringForKey(record_.fileName, keys[FileName]);
+    coder.encodeStringForKey(eDocumentName_, keys[EDocumentName]);
+    coder.encodeObjectForKey(ArchiveValue(flag_), keys[Flag]);
+    coder.encodeObjectForKey(ArchiveValue(int64_t(version_)), keys[Version]);
+    coder.encodeStringForKey(record_.bank, keys[Bank]);
+    coder.encodeObjectForKey(ArchiveValue(record_.preserveLineBreaks), keys[PreserveLineBreaks]);
+    coder.encodeStringForKey(record_.attachementName, keys[AttachementName]);
+    coder.encodeStringForKey(record_.msgId, keys[MsgId]);
+    coder.encodeStringForKey(record_.pmtInfId, keys[PmtInfId]);
+    coder.encodeStringForKey(record_.endToEndId, keys[EndToEndId]);
+    coder.encodeStringForKey(record_.ntryRef, keys[NtryRef]);
+    coder.encodeStringForKey(record_.acctSvcrRef, keys[AcctSvcrRef]);
 }
 
 bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)

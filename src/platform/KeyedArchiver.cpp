@@ -268,6 +268,8 @@ struct KeyedArchiver::Tables
         uint32_t uid = 0;
     };
     SharedText sharedTexts[256];
+    // The references of the keys of each KeyList met, by its serial (kNoKey: not written yet).
+    std::vector<std::vector<uint32_t>> listKeys;
     uint32_t null = 0;
     uint32_t keys[KeyCount];
     uint32_t foundation[FoundationCount] = {};
@@ -1094,14 +1096,43 @@ uint32_t KeyedArchiver::keyReference(QAnyStringView key)
     return slot.ref;
 }
 
+KeyedArchiver::KeyList::KeyList(std::initializer_list<QLatin1StringView> names) : names_(names)
+{
+    static std::atomic<size_t> lists{0};
+    serial_ = lists++;
+}
+
 void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 {
-    Tables& t = *tables_;
-    if (t.openFrames == 0) {
+    if (tables_->openFrames == 0) {
         fail(QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key.toString()));
         return;
     }
-    const uint32_t keyRef = keyReference(key);
+    putReference(keyReference(key), value);
+}
+
+void KeyedArchiver::put(Key key, uint32_t value)
+{
+    Tables& t = *tables_;
+    if (t.openFrames == 0) {
+        put(keyText(key), value);
+        return;
+    }
+    const KeyList& list = *key.list;
+    if (list.serial_ >= t.listKeys.size())
+        t.listKeys.resize(list.serial_ + 1);
+    std::vector<uint32_t>& refs = t.listKeys[list.serial_];
+    if (refs.empty())
+        refs.assign(list.names_.size(), kNoKey);
+    uint32_t& keyRef = refs[size_t(key.index)];
+    if (keyRef == kNoKey) // written, or found, where the key given as text would be
+        keyRef = keyReference(list.names_[size_t(key.index)]);
+    putReference(keyRef, value);
+}
+
+void KeyedArchiver::putReference(uint32_t keyRef, uint32_t value)
+{
+    Tables& t = *tables_;
     std::vector<Entry>& frame = t.frames[t.openFrames - 1];
     uint64_t& keyBits = t.frameKeyBits[t.openFrames - 1];
     const uint64_t bit = uint64_t(1) << (keyRef % 64);
@@ -1115,51 +1146,109 @@ void KeyedArchiver::put(QAnyStringView key, uint32_t value)
     frame.emplace_back(keyRef, value);
 }
 
-void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, QAnyStringView key)
+// Each value is written before its key, as the archive has always been laid out.
+template <typename K> void KeyedArchiver::encodeObject(const ArchiveValue& object, K key)
 {
     if (snapshot_) {
         if (!object.isNil())
-            recorded(key, Recorded::Object, snapshotValue(object));
+            recorded(keyText(key), Recorded::Object, snapshotValue(object));
         return;
     }
-    if (!object.isNil())
-        put(key, writer_->uid(reference(object)));
+    if (!object.isNil()) {
+        const uint32_t value = writer_->uid(reference(object));
+        put(key, value);
+    }
+}
+
+template <typename K> void KeyedArchiver::encodeString(const QString& text, K key, bool isMutable)
+{
+    if (text.isNull())
+        return;
+    if (snapshot_) {
+        recorded(keyText(key), isMutable ? Recorded::MutableText : Recorded::Text, ArchiveValue(text));
+        return;
+    }
+    const uint32_t value = writer_->uid(failed_ ? 0 : textReference(text, isMutable));
+    put(key, value);
+}
+
+template <typename K> void KeyedArchiver::encodeInteger(int64_t value, K key, bool is64)
+{
+    if (recorded(keyText(key), is64 ? Recorded::Int64 : Recorded::Int,
+                 is64 ? ArchiveValue(value) : ArchiveValue(int(value))))
+        return;
+    const uint32_t written = writer_->integer(value);
+    put(key, written);
+}
+
+template <typename K> void KeyedArchiver::encodeDate(const QDateTime& moment, K key)
+{
+    // As PlistDate::fromDateTime counts: milliseconds since 2001-01-01T00:00Z, in seconds.
+    static constexpr qint64 kKeyedArchiverMSecsOf2001 = 978307200000;
+    if (!moment.isValid())
+        return;
+    if (snapshot_) {
+        recorded(keyText(key), Recorded::Date, ArchiveValue(), moment);
+        return;
+    }
+    const uint32_t value = writer_->uid(
+        failed_ ? 0
+                : dateReference(double(tables_->localTimes.msecsSinceEpoch(moment) - kKeyedArchiverMSecsOf2001) /
+                                1000.0));
+    put(key, value);
+}
+
+template <typename K> void KeyedArchiver::encodeDecimal(const Decimal& value, K key)
+{
+    if (recorded(keyText(key), Recorded::Decimal, ArchiveValue(value)))
+        return;
+    const uint32_t written = writer_->uid(failed_ ? 0 : decimalReference(value));
+    put(key, written);
+}
+
+void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, QAnyStringView key)
+{
+    encodeObject(object, key);
+}
+
+void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, Key key)
+{
+    encodeObject(object, key);
 }
 
 void KeyedArchiver::encodeStringForKey(const QString& text, QAnyStringView key)
 {
-    if (snapshot_) {
-        if (!text.isNull())
-            recorded(key, Recorded::Text, ArchiveValue(text));
-        return;
-    }
-    if (!text.isNull())
-        put(key, writer_->uid(failed_ ? 0 : textReference(text, false)));
+    encodeString(text, key, false);
+}
+
+void KeyedArchiver::encodeStringForKey(const QString& text, Key key)
+{
+    encodeString(text, key, false);
 }
 
 void KeyedArchiver::encodeMutableStringForKey(const QString& text, QAnyStringView key)
 {
-    if (snapshot_) {
-        if (!text.isNull())
-            recorded(key, Recorded::MutableText, ArchiveValue(text));
-        return;
-    }
-    if (!text.isNull())
-        put(key, writer_->uid(failed_ ? 0 : textReference(text, true)));
+    encodeString(text, key, true);
 }
 
 void KeyedArchiver::encodeIntForKey(int value, QAnyStringView key)
 {
-    if (recorded(key, Recorded::Int, ArchiveValue(value)))
-        return;
-    put(key, writer_->integer(value));
+    encodeInteger(value, key, false);
+}
+
+void KeyedArchiver::encodeIntForKey(int value, Key key)
+{
+    encodeInteger(value, key, false);
 }
 
 void KeyedArchiver::encodeInt64ForKey(int64_t value, QAnyStringView key)
 {
-    if (recorded(key, Recorded::Int64, ArchiveValue(value)))
-        return;
-    put(key, writer_->integer(value));
+    encodeInteger(value, key, true);
+}
+
+void KeyedArchiver::encodeInt64ForKey(int64_t value, Key key)
+{
+    encodeInteger(value, key, true);
 }
 
 void KeyedArchiver::encodeBoolForKey(bool value, QAnyStringView key)
@@ -1178,18 +1267,12 @@ void KeyedArchiver::encodeDoubleForKey(double value, QAnyStringView key)
 
 void KeyedArchiver::encodeDateForKey(const QDateTime& moment, QAnyStringView key)
 {
-    // As PlistDate::fromDateTime counts: milliseconds since 2001-01-01T00:00Z, in seconds.
-    static constexpr qint64 kKeyedArchiverMSecsOf2001 = 978307200000;
-    if (snapshot_) {
-        if (moment.isValid())
-            recorded(key, Recorded::Date, ArchiveValue(), moment);
-        return;
-    }
-    if (moment.isValid())
-        put(key, writer_->uid(failed_ ? 0
-                                      : dateReference(double(tables_->localTimes.msecsSinceEpoch(moment) -
-                                                             kKeyedArchiverMSecsOf2001) /
-                                                      1000.0)));
+    encodeDate(moment, key);
+}
+
+void KeyedArchiver::encodeDateForKey(const QDateTime& moment, Key key)
+{
+    encodeDate(moment, key);
 }
 
 void KeyedArchiver::encodeDataForKey(const QByteArray& data, QAnyStringView key)
@@ -1206,7 +1289,10 @@ void KeyedArchiver::encodeBytesForKey(const QByteArray& bytes, QAnyStringView ke
 
 void KeyedArchiver::encodeDecimalForKey(const Decimal& value, QAnyStringView key)
 {
-    if (recorded(key, Recorded::Decimal, ArchiveValue(value)))
-        return;
-    put(key, writer_->uid(failed_ ? 0 : decimalReference(value)));
+    encodeDecimal(value, key);
+}
+
+void KeyedArchiver::encodeDecimalForKey(const Decimal& value, Key key)
+{
+    encodeDecimal(value, key);
 }

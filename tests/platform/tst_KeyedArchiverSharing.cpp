@@ -197,6 +197,67 @@ public:
     TextsAre are = TextsAre::Held;
 };
 
+// Fields written under keys of a KeyList or under the same keys as texts; `inner`, when set, is written under
+// "inner" with keys of another list that shares some names with the first.
+class Listed : public ArchiveObject
+{
+public:
+    enum Key { Text, Amount, Date, Count, Big, Inner, Note };
+    static inline const KeyedArchiver::KeyList kKeys{
+        QLatin1StringView("text"), QLatin1StringView("amount"), QLatin1StringView("date"),
+        QLatin1StringView("count"), QLatin1StringView("big"),   QLatin1StringView("inner"),
+        QLatin1StringView("note")};
+    static inline const KeyedArchiver::KeyList kInnerKeys{QLatin1StringView("note"), QLatin1StringView("text")};
+    QString archiveClassName() const override { return QStringLiteral("Listed"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        if (inner && byList)
+            coder.encodeObjectForKey(ArchiveValue(inner), kKeys[Inner]);
+        else if (inner)
+            coder.encodeObjectForKey(ArchiveValue(inner), "inner");
+        if (innerOnly) {
+            if (byList) {
+                coder.encodeStringForKey(text, kInnerKeys[1]);
+                coder.encodeStringForKey(note, kInnerKeys[0]);
+            } else {
+                coder.encodeStringForKey(text, "text");
+                coder.encodeStringForKey(note, QStringLiteral("note"));
+            }
+            return;
+        }
+        if (byList) {
+            coder.encodeStringForKey(text, kKeys[Text]);
+            coder.encodeDecimalForKey(amount, kKeys[Amount]);
+            coder.encodeDateForKey(date, kKeys[Date]);
+            coder.encodeIntForKey(count, kKeys[Count]);
+            coder.encodeInt64ForKey(big, kKeys[Big]);
+            coder.encodeStringForKey(note, kKeys[Note]);
+            if (textTwice)
+                coder.encodeStringForKey(note, kKeys[Text]);
+        } else {
+            coder.encodeStringForKey(text, QLatin1StringView("text"));
+            coder.encodeDecimalForKey(amount, u"amount");
+            coder.encodeDateForKey(date, "date");
+            coder.encodeIntForKey(count, "count");
+            coder.encodeInt64ForKey(big, QStringLiteral("big"));
+            coder.encodeStringForKey(note, "note");
+            if (textTwice)
+                coder.encodeStringForKey(note, "text");
+        }
+    }
+    bool initWithCoder(KeyedUnarchiver&) override { return true; }
+    bool byList = false;
+    bool innerOnly = false;
+    bool textTwice = false;
+    QString text;
+    QString note;
+    Decimal amount;
+    QDateTime date;
+    int count = 0;
+    int64_t big = 0;
+    std::shared_ptr<Listed> inner;
+};
+
 // A dictionary's entries in the order of the file, each value as a text: a UID as the class name or the
 // value it refers to.
 QStringList entriesOf(const PlistValue& dictionary, const PlistValue& objects)
@@ -570,6 +631,62 @@ private slots:
             uidOfText.insert(texts[i], uid);
         }
         QCOMPARE(QSet<uint64_t>(uidOfText.cbegin(), uidOfText.cend()).size(), uidOfText.size());
+    }
+
+    // Keys given from a list write the archive the same keys given as texts write, byte for byte: values
+    // skipped (null texts, invalid dates), a key given twice, a nested object whose list shares names with
+    // the outer one's, and a copy of the graph archived later.
+    void keysFromAListAsKeysGivenAsTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<bool>("textTwice");
+        QTest::addColumn<bool>("nested");
+        const QDateTime noon(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+        QTest::newRow("every kind") << "Zürich" << "note" << noon << false << false;
+        QTest::newRow("null text, invalid date") << QString() << "note" << QDateTime() << false << false;
+        QTest::newRow("a key given twice") << "first" << "second" << noon << true << false;
+        QTest::newRow("nested, names shared") << "text" << "note" << noon << false << true;
+        QTest::newRow("nested, null texts") << QString() << QString() << QDateTime() << true << true;
+    }
+    void keysFromAListAsKeysGivenAsTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, note);
+        QFETCH(QDateTime, date);
+        QFETCH(bool, textTwice);
+        QFETCH(bool, nested);
+        const auto make = [&](bool byList) {
+            std::vector<ArchiveValue> records;
+            for (int i = 0; i < 3; ++i) {
+                auto object = std::make_shared<Listed>();
+                object->byList = byList;
+                object->textTwice = textTwice;
+                object->text = text;
+                object->note = note;
+                object->date = date.isValid() ? date.addDays(i) : date;
+                object->amount = *Decimal::fromParts(Decimal::Mantissa(1250 + i), -2, i == 1);
+                object->count = i;
+                object->big = int64_t(1) << (40 + i);
+                if (nested) {
+                    object->inner = std::make_shared<Listed>();
+                    object->inner->byList = byList;
+                    object->inner->innerOnly = true;
+                    object->inner->text = text;
+                    object->inner->note = QStringLiteral("inner %1").arg(i);
+                }
+                records.push_back(ArchiveValue(object));
+            }
+            return ArchiveValue(ArchiveArray::make(records, false));
+        };
+        QString error;
+        const QByteArray byTexts = KeyedArchiver::archivedDataWithRootObject(make(false), &error);
+        QVERIFY2(!byTexts.isEmpty(), qPrintable(error));
+        QCOMPARE(KeyedArchiver::archivedDataWithRootObject(make(true), &error), byTexts);
+        const ArchiveValue copy = KeyedArchiver::snapshotOfGraph(make(true), &error);
+        QVERIFY2(!copy.isNil(), qPrintable(error));
+        QCOMPARE(KeyedArchiver::archivedDataWithRootObject(copy, &error), byTexts);
     }
 
     // Each collection built by hand is of the class it was given, whichever came before it and however its
