@@ -575,78 +575,40 @@ void ZVNBankEntry::updateBankEntryWithData(const ZVNData& data)
 
 void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
 {
-    // A store writes hundreds of thousands of entries: their keys are found by their place in one list.
-    enum Key {
-        Duplicated,
-        Amount,
-        Currency,
-        Balance,
-        Date,
-        DateValue,
-        DateOfUpdate,
-        Text,
-        DetailedText,
-        Account,
-        Iban,
-        UID,
-        File,
-        FileName,
-        EDocumentName,
-        Flag,
-        Version,
-        Bank,
-        PreserveLineBreaks,
-        AttachementName,
-        MsgId,
-        PmtInfId,
-        EndToEndId,
-        NtryRef,
-        AcctSvcrRef,
-        KeyCount
-    };
+    // A store writes hundreds of thousands of entries: their keys are found by their place in one list,
+    // listed in the order they are written.
     static const KeyedArchiver::KeyList keys{
-        QLatin1StringView("duplicated"),      QLatin1StringView("amount"),
-        QLatin1StringView("currency"),        QLatin1StringView("balance"),
-        QLatin1StringView("date"),            QLatin1StringView("dateValue"),
-        QLatin1StringView("dateOfUpdate"),    QLatin1StringView("text"),
-        QLatin1StringView("detailedText"),    QLatin1StringView("account"),
-        QLatin1StringView("iban"),            QLatin1StringView("uID"),
-        QLatin1StringView("file"),            QLatin1StringView("fileName"),
-        QLatin1StringView("eDocumentName"),   QLatin1StringView("flag"),
-        QLatin1StringView("version"),         QLatin1StringView("bank"),
-        QLatin1StringView("preserveLineBreaks"), QLatin1StringView("attachementName"),
-        QLatin1StringView("msgId"),           QLatin1StringView("pmtInfId"),
-        QLatin1StringView("endToEndId"),      QLatin1StringView("ntryRef"),
+        QLatin1StringView("duplicated"),    QLatin1StringView("amount"),          QLatin1StringView("currency"),
+        QLatin1StringView("balance"),       QLatin1StringView("date"),            QLatin1StringView("dateValue"),
+        QLatin1StringView("dateOfUpdate"),  QLatin1StringView("text"),            QLatin1StringView("detailedText"),
+        QLatin1StringView("account"),       QLatin1StringView("iban"),            QLatin1StringView("uID"),
+        QLatin1StringView("file"),          QLatin1StringView("fileName"),        QLatin1StringView("eDocumentName"),
+        QLatin1StringView("flag"),          QLatin1StringView("version"),         QLatin1StringView("bank"),
+        QLatin1StringView("preserveLineBreaks"), QLatin1StringView("attachementName"), QLatin1StringView("msgId"),
+        QLatin1StringView("pmtInfId"),      QLatin1StringView("endToEndId"),      QLatin1StringView("ntryRef"),
         QLatin1StringView("acctSvcrRef")};
-    static_assert(KeyCount == 25);
     if (record_.duplicated)
-        coder.encodeObjectForKey(ArchiveValue(int64_t(*record_.duplicated)), keys[Duplicated]);
+        coder.encodeObjectForKey(ArchiveValue(int64_t(*record_.duplicated)), keys[0]);
     if (record_.amount)
-        coder.encodeDecimalForKey(*record_.amount, keys[Amount]);
-    coder.encodeStringForKey(record_.currency, keys[Currency]);
+        coder.encodeDecimalForKey(*record_.amount, keys[1]);
+    coder.encodeStringForKey(record_.currency, keys[2]);
     if (record_.balance)
-        coder.encodeDecimalForKey(*record_.balance, keys[Balance]);
-    coder.encodeDateForKey(bankEntryUtc(record_.date), keys[Date]);
-    coder.encodeDateForKey(bankEntryUtc(record_.dateValue), keys[DateValue]);
-    coder.encodeDateForKey(bankEntryUtc(record_.dateOfUpdate), keys[DateOfUpdate]);
-    coder.encodeStringForKey(record_.text, keys[Text]);
-    coder.encodeStringForKey(record_.detailedText, keys[DetailedText]);
-    coder.encodeStringForKey(record_.account, keys[Account]);
-    coder.encodeStringForKey(record_.iban, keys[Iban]);
-    coder.encodeStringForKey(uID_, keys[UID]);
-    coder.encodeStringForKey(file_, keys[File]);
-    coder.encodeStringForKey(record_.fileName, keys[FileName]);
-    coder.encodeStringForKey(eDocumentName_, keys[EDocumentName]);
-    coder.encodeObjectForKey(ArchiveValue(flag_), keys[Flag]);
-    coder.encodeObjectForKey(ArchiveValue(int64_t(version_)), keys[Version]);
-    coder.encodeStringForKey(record_.bank, keys[Bank]);
-    coder.encodeObjectForKey(ArchiveValue(record_.preserveLineBreaks), keys[PreserveLineBreaks]);
-    coder.encodeStringForKey(record_.attachementName, keys[AttachementName]);
-    coder.encodeStringForKey(record_.msgId, keys[MsgId]);
-    coder.encodeStringForKey(record_.pmtInfId, keys[PmtInfId]);
-    coder.encodeStringForKey(record_.endToEndId, keys[EndToEndId]);
-    coder.encodeStringForKey(record_.ntryRef, keys[NtryRef]);
-    coder.encodeStringForKey(record_.acctSvcrRef, keys[AcctSvcrRef]);
+        coder.encodeDecimalForKey(*record_.balance, keys[3]);
+    coder.encodeDateForKey(bankEntryUtc(record_.date), keys[4]);
+    coder.encodeDateForKey(bankEntryUtc(record_.dateValue), keys[5]);
+    coder.encodeDateForKey(bankEntryUtc(record_.dateOfUpdate), keys[6]);
+    const QString* texts[] = {&record_.text, &record_.detailedText, &record_.account, &record_.iban,
+                              &uID_,         &file_,                &record_.fileName, &eDocumentName_};
+    for (int i = 0; i < 8; ++i)
+        coder.encodeStringForKey(*texts[i], keys[7 + i]);
+    coder.encodeObjectForKey(ArchiveValue(flag_), keys[15]);
+    coder.encodeObjectForKey(ArchiveValue(int64_t(version_)), keys[16]);
+    coder.encodeStringForKey(record_.bank, keys[17]);
+    coder.encodeObjectForKey(ArchiveValue(record_.preserveLineBreaks), keys[18]);
+    const QString* references[] = {&record_.attachementName, &record_.msgId,   &record_.pmtInfId,
+                                   &record_.endToEndId,      &record_.ntryRef, &record_.acctSvcrRef};
+    for (int i = 0; i < 6; ++i)
+        coder.encodeStringForKey(*references[i], keys[19 + i]);
 }
 
 bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)

@@ -258,6 +258,23 @@ public:
     std::shared_ptr<Listed> inner;
 };
 
+// An object's archive read back: "$objects" and the root object; none and the reason when the archive was
+// not written or cannot be read.
+struct ReadBack
+{
+    PlistValue objects;
+    PlistValue root;
+    static std::optional<ReadBack> of(const ArchiveValue& object, QString* error)
+    {
+        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(object, error);
+        const auto plist = bytes.isEmpty() ? std::nullopt : PropertyList::read(bytes, error);
+        if (!plist)
+            return std::nullopt;
+        const PlistValue& objects = plist->value("$objects");
+        return ReadBack{objects, objects.at(qsizetype(plist->value("$top").value("root").toUid()->value))};
+    }
+};
+
 // A dictionary's entries in the order of the file, each value as a text: a UID as the class name or the
 // value it refers to.
 QStringList entriesOf(const PlistValue& dictionary, const PlistValue& objects)
@@ -612,12 +629,10 @@ private slots:
         object->texts = texts;
         object->are = are;
         QString error;
-        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(object), &error);
-        QVERIFY2(!bytes.isEmpty(), qPrintable(error));
-        const auto plist = PropertyList::read(bytes, &error);
-        QVERIFY2(plist, qPrintable(error));
-        const PlistValue& objects = plist->value("$objects");
-        const PlistValue& root = objects.at(qsizetype(plist->value("$top").value("root").toUid()->value));
+        const auto read = ReadBack::of(ArchiveValue(object), &error);
+        QVERIFY2(read, qPrintable(error));
+        const PlistValue& objects = read->objects;
+        const PlistValue& root = read->root;
         QHash<QString, uint64_t> uidOfText;
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const PlistValue& value = root.value(QStringLiteral("t%1").arg(i));
@@ -712,12 +727,10 @@ private slots:
         object->classes = classes;
         object->fresh = fresh;
         QString error;
-        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(object), &error);
-        QVERIFY2(!bytes.isEmpty(), qPrintable(error));
-        const auto plist = PropertyList::read(bytes, &error);
-        QVERIFY2(plist, qPrintable(error));
-        const PlistValue& objects = plist->value("$objects");
-        const PlistValue& root = objects.at(qsizetype(plist->value("$top").value("root").toUid()->value));
+        const auto read = ReadBack::of(ArchiveValue(object), &error);
+        QVERIFY2(read, qPrintable(error));
+        const PlistValue& objects = read->objects;
+        const PlistValue& root = read->root;
         QHash<QString, uint64_t> classObjects;
         for (qsizetype i = 0; i < classes.size(); ++i) {
             const PlistValue& collection =
