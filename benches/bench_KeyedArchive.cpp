@@ -42,17 +42,26 @@ public:
     static inline const QString kDateKeys[4] = {"creationDate", "dueDate", "orderDate", "valueDate"};
 
     // The keys in the order written: the texts, amounts and dates, then "status" and "orderNumber".
-    static inline const KeyedArchiver::KeyList kKeys{
-        QLatin1StringView("beneficiaryName"), QLatin1StringView("beneficiaryStreet"),
-        QLatin1StringView("beneficiaryCity"), QLatin1StringView("beneficiaryCountry"),
-        QLatin1StringView("reference"),       QLatin1StringView("message"),
-        QLatin1StringView("iban"),            QLatin1StringView("currency"),
-        QLatin1StringView("amount"),          QLatin1StringView("amountCHF"),
-        QLatin1StringView("fees"),            QLatin1StringView("rate"),
-        QLatin1StringView("total"),           QLatin1StringView("balance"),
-        QLatin1StringView("creationDate"),    QLatin1StringView("dueDate"),
-        QLatin1StringView("orderDate"),       QLatin1StringView("valueDate"),
-        QLatin1StringView("status"),          QLatin1StringView("orderNumber")};
+    static inline const KeyedArchiver::KeyList kKeys{QLatin1StringView("beneficiaryName"),
+                                                     QLatin1StringView("beneficiaryStreet"),
+                                                     QLatin1StringView("beneficiaryCity"),
+                                                     QLatin1StringView("beneficiaryCountry"),
+                                                     QLatin1StringView("reference"),
+                                                     QLatin1StringView("message"),
+                                                     QLatin1StringView("iban"),
+                                                     QLatin1StringView("currency"),
+                                                     QLatin1StringView("amount"),
+                                                     QLatin1StringView("amountCHF"),
+                                                     QLatin1StringView("fees"),
+                                                     QLatin1StringView("rate"),
+                                                     QLatin1StringView("total"),
+                                                     QLatin1StringView("balance"),
+                                                     QLatin1StringView("creationDate"),
+                                                     QLatin1StringView("dueDate"),
+                                                     QLatin1StringView("orderDate"),
+                                                     QLatin1StringView("valueDate"),
+                                                     QLatin1StringView("status"),
+                                                     QLatin1StringView("orderNumber")};
 
     void encodeWithCoder(KeyedArchiver& coder) const override
     {

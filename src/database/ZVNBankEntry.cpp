@@ -577,16 +577,31 @@ void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
 {
     // A store writes hundreds of thousands of entries: their keys are found by their place in one list,
     // listed in the order they are written.
-    static const KeyedArchiver::KeyList keys{
-        QLatin1StringView("duplicated"),    QLatin1StringView("amount"),          QLatin1StringView("currency"),
-        QLatin1StringView("balance"),       QLatin1StringView("date"),            QLatin1StringView("dateValue"),
-        QLatin1StringView("dateOfUpdate"),  QLatin1StringView("text"),            QLatin1StringView("detailedText"),
-        QLatin1StringView("account"),       QLatin1StringView("iban"),            QLatin1StringView("uID"),
-        QLatin1StringView("file"),          QLatin1StringView("fileName"),        QLatin1StringView("eDocumentName"),
-        QLatin1StringView("flag"),          QLatin1StringView("version"),         QLatin1StringView("bank"),
-        QLatin1StringView("preserveLineBreaks"), QLatin1StringView("attachementName"), QLatin1StringView("msgId"),
-        QLatin1StringView("pmtInfId"),      QLatin1StringView("endToEndId"),      QLatin1StringView("ntryRef"),
-        QLatin1StringView("acctSvcrRef")};
+    static const KeyedArchiver::KeyList keys{QLatin1StringView("duplicated"),
+                                             QLatin1StringView("amount"),
+                                             QLatin1StringView("currency"),
+                                             QLatin1StringView("balance"),
+                                             QLatin1StringView("date"),
+                                             QLatin1StringView("dateValue"),
+                                             QLatin1StringView("dateOfUpdate"),
+                                             QLatin1StringView("text"),
+                                             QLatin1StringView("detailedText"),
+                                             QLatin1StringView("account"),
+                                             QLatin1StringView("iban"),
+                                             QLatin1StringView("uID"),
+                                             QLatin1StringView("file"),
+                                             QLatin1StringView("fileName"),
+                                             QLatin1StringView("eDocumentName"),
+                                             QLatin1StringView("flag"),
+                                             QLatin1StringView("version"),
+                                             QLatin1StringView("bank"),
+                                             QLatin1StringView("preserveLineBreaks"),
+                                             QLatin1StringView("attachementName"),
+                                             QLatin1StringView("msgId"),
+                                             QLatin1StringView("pmtInfId"),
+                                             QLatin1StringView("endToEndId"),
+                                             QLatin1StringView("ntryRef"),
+                                             QLatin1StringView("acctSvcrRef")};
     if (record_.duplicated)
         coder.encodeObjectForKey(ArchiveValue(int64_t(*record_.duplicated)), keys[0]);
     if (record_.amount)
@@ -597,8 +612,8 @@ void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
     coder.encodeDateForKey(bankEntryUtc(record_.date), keys[4]);
     coder.encodeDateForKey(bankEntryUtc(record_.dateValue), keys[5]);
     coder.encodeDateForKey(bankEntryUtc(record_.dateOfUpdate), keys[6]);
-    const QString* texts[] = {&record_.text, &record_.detailedText, &record_.account, &record_.iban,
-                              &uID_,         &file_,                &record_.fileName, &eDocumentName_};
+    const QString* texts[] = {&record_.text, &record_.detailedText, &record_.account, &record_.iban, &uID_,
+                              &file_,        &record_.fileName,     &eDocumentName_};
     for (int i = 0; i < 8; ++i)
         coder.encodeStringForKey(*texts[i], keys[7 + i]);
     coder.encodeObjectForKey(ArchiveValue(flag_), keys[15]);

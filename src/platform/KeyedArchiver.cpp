@@ -815,12 +815,10 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
         ArchiveBinaryPlistWriter& w = *writer_;
         const int length = archiveLengthOf(d);
         const bool negative = d.isNaN() || d.isNegative();
-        const Entry keys[] = {{key(Exponent), w.integer(d.exponent())},
-                              {key(Length), w.integer(length)},
-                              {key(Negative), w.boolean(negative)},
-                              {key(Compact), w.boolean(true)},
-                              {key(MantissaByteOrder), w.integer(1)},
-                              {key(Mantissa), w.data(mantissaBytes(d))}};
+        const Entry keys[] = {
+            {key(Exponent), w.integer(d.exponent())}, {key(Length), w.integer(length)},
+            {key(Negative), w.boolean(negative)},     {key(Compact), w.boolean(true)},
+            {key(MantissaByteOrder), w.integer(1)},   {key(Mantissa), w.data(mantissaBytes(d))}};
         const uint32_t object = foundationObject(DecimalNumber, QString(),
                                                  {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
         setObject(uid, object);
@@ -838,8 +836,8 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
         layout.ready = w.referenceSize() == 4;
         char* p = layout.image;
         *p++ = char(0xD7);
-        for (const Entry& e : {Entry{key(Class), layout.classUid}, keys[0], keys[1], keys[2], keys[3], keys[4],
-                               keys[5]}) {
+        for (const Entry& e :
+             {Entry{key(Class), layout.classUid}, keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]}) {
             qToBigEndian(e.first, p);
             qToBigEndian(e.second, p + 7 * 4);
             p += 4;
@@ -858,7 +856,8 @@ uint64_t KeyedArchiver::writtenFromLayout(uint64_t mantissa, int exponent, bool 
         return 0;
     const uint64_t uid = newObject();
     // The mantissa's data, then the dictionary, as data() and dictionary() write them.
-    static constexpr uint32_t sizes[] = {Tables::DecimalLayout::kDataBytes, Tables::DecimalLayout::kDictionaryBytes};
+    static constexpr uint32_t sizes[] = {Tables::DecimalLayout::kDataBytes,
+                                         Tables::DecimalLayout::kDictionaryBytes};
     uint32_t data = 0;
     char* p = writer_->objectsInPlace(sizes, &data);
     p[0] = char(0x4F);
@@ -1192,9 +1191,10 @@ template <typename K> void KeyedArchiver::encodeDate(const QDateTime& moment, K 
         return;
     }
     const uint32_t value = writer_->uid(
-        failed_ ? 0
-                : dateReference(double(tables_->localTimes.msecsSinceEpoch(moment) - kKeyedArchiverMSecsOf2001) /
-                                1000.0));
+        failed_
+            ? 0
+            : dateReference(double(tables_->localTimes.msecsSinceEpoch(moment) - kKeyedArchiverMSecsOf2001) /
+                            1000.0));
     put(key, value);
 }
 

@@ -182,12 +182,13 @@ public:
                 coder.encodeStringForKey(text, key);
                 break;
             case TextsAre::Fresh:
-                coder.encodeStringForKey(text.isNull() ? QString() : QString(text.constData(), text.size()), key);
+                coder.encodeStringForKey(text.isNull() ? QString() : QString(text.constData(), text.size()),
+                                         key);
                 break;
             case TextsAre::RawInOneBuffer:
                 std::copy(text.cbegin(), text.cend(), buffer.begin());
-                coder.encodeStringForKey(text.isNull() ? QString() : QString::fromRawData(buffer.data(), text.size()),
-                                         key);
+                coder.encodeStringForKey(
+                    text.isNull() ? QString() : QString::fromRawData(buffer.data(), text.size()), key);
                 break;
             }
         }
@@ -203,11 +204,12 @@ class Listed : public ArchiveObject
 {
 public:
     enum Key { Text, Amount, Date, Count, Big, Inner, Note };
-    static inline const KeyedArchiver::KeyList kKeys{
-        QLatin1StringView("text"), QLatin1StringView("amount"), QLatin1StringView("date"),
-        QLatin1StringView("count"), QLatin1StringView("big"),   QLatin1StringView("inner"),
-        QLatin1StringView("note")};
-    static inline const KeyedArchiver::KeyList kInnerKeys{QLatin1StringView("note"), QLatin1StringView("text")};
+    static inline const KeyedArchiver::KeyList kKeys{QLatin1StringView("text"), QLatin1StringView("amount"),
+                                                     QLatin1StringView("date"), QLatin1StringView("count"),
+                                                     QLatin1StringView("big"),  QLatin1StringView("inner"),
+                                                     QLatin1StringView("note")};
+    static inline const KeyedArchiver::KeyList kInnerKeys{QLatin1StringView("note"),
+                                                          QLatin1StringView("text")};
     QString archiveClassName() const override { return QStringLiteral("Listed"); }
     void encodeWithCoder(KeyedArchiver& coder) const override
     {
@@ -564,15 +566,14 @@ private slots:
         QTest::addColumn<QStringList>("decimals");
         QTest::newRow("amounts of one shape") << QStringList{"1.25", "2.50", "3.75", "1000.05", "0.01"};
         QTest::newRow("signs alternating") << QStringList{"-1.25", "2.25", "-3.25", "4.25", "-1.25"};
-        QTest::newRow("each 16-bit length, twice")
-            << QStringList{"1",     "65536",      "4294967296",      "281474976710656",     "18446744073709551615",
-                           "7",    "65537",      "4294967297",      "281474976710657",     "-0.07",
-                           "-0.65537", "-0.04294967297", "-0.281474976710657"};
+        QTest::newRow("each 16-bit length, twice") << QStringList{
+            "1",        "65536",          "4294967296",        "281474976710656", "18446744073709551615",
+            "7",        "65537",          "4294967297",        "281474976710657", "-0.07",
+            "-0.65537", "-0.04294967297", "-0.281474976710657"};
         QTest::newRow("exponents past the layout's range")
             << QStringList{"1E-40", "2E-40", "1E40", "3E40", "1E-32", "2E-32", "1E31", "2E31", "1E32"};
-        QTest::newRow("wide, zero and not-a-number between")
-            << QStringList{"1.5", "123456789012345678901234567890", "2.5", "0", "3.5", "NaN", "4.5", "-0.00",
-                           "5.5"};
+        QTest::newRow("wide, zero and not-a-number between") << QStringList{
+            "1.5", "123456789012345678901234567890", "2.5", "0", "3.5", "NaN", "4.5", "-0.00", "5.5"};
         QTest::newRow("equal after compacting") << QStringList{"12.50", "12.5", "12.500", "-12.5", "-12.50"};
     }
     void decimalsInSequenceAsEachAlone()
@@ -596,7 +597,8 @@ private slots:
             QCOMPARE(uidOfCompacted.value(form, uid), uid);
             uidOfCompacted.insert(form, uid);
         }
-        QCOMPARE(QSet<uint64_t>(uidOfCompacted.cbegin(), uidOfCompacted.cend()).size(), uidOfCompacted.size());
+        QCOMPARE(QSet<uint64_t>(uidOfCompacted.cbegin(), uidOfCompacted.cend()).size(),
+                 uidOfCompacted.size());
     }
 
     // Texts are found again by where their characters lie as well as by their contents: whether records
@@ -609,7 +611,8 @@ private slots:
         QStringList mixed;
         for (int i = 0; i < 60; ++i)
             mixed << QStringLiteral("CHF") << QStringLiteral("Account %1").arg(i % 4) << QString()
-                  << QString("") << QStringLiteral("Zürich %1").arg(i % 3) << QStringLiteral("Account %1").arg(i);
+                  << QString("") << QStringLiteral("Zürich %1").arg(i % 3)
+                  << QStringLiteral("Account %1").arg(i);
         QTest::newRow("literals, equal copies, null and empty") << mixed << TextsAre::Held;
         QTest::newRow("freed as soon as encoded") << mixed << TextsAre::Fresh;
         QTest::newRow("raw data overwritten") << mixed << TextsAre::RawInOneBuffer;
@@ -659,10 +662,13 @@ private slots:
         QTest::addColumn<bool>("textTwice");
         QTest::addColumn<bool>("nested");
         const QDateTime noon(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
-        QTest::newRow("every kind") << "Zürich" << "note" << noon << false << false;
+        QTest::newRow("every kind") << "Zürich"
+                                    << "note" << noon << false << false;
         QTest::newRow("null text, invalid date") << QString() << "note" << QDateTime() << false << false;
-        QTest::newRow("a key given twice") << "first" << "second" << noon << true << false;
-        QTest::newRow("nested, names shared") << "text" << "note" << noon << false << true;
+        QTest::newRow("a key given twice") << "first"
+                                           << "second" << noon << true << false;
+        QTest::newRow("nested, names shared") << "text"
+                                              << "note" << noon << false << true;
         QTest::newRow("nested, null texts") << QString() << QString() << QDateTime() << true << true;
     }
     void keysFromAListAsKeysGivenAsTexts()
