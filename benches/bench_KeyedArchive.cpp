@@ -41,16 +41,38 @@ public:
     static inline const QString kAmountKeys[6] = {"amount", "amountCHF", "fees", "rate", "total", "balance"};
     static inline const QString kDateKeys[4] = {"creationDate", "dueDate", "orderDate", "valueDate"};
 
+    // The keys in the order written: the texts, amounts and dates, then "status" and "orderNumber".
+    static inline const KeyedArchiver::KeyList kKeys{QLatin1StringView("beneficiaryName"),
+                                                     QLatin1StringView("beneficiaryStreet"),
+                                                     QLatin1StringView("beneficiaryCity"),
+                                                     QLatin1StringView("beneficiaryCountry"),
+                                                     QLatin1StringView("reference"),
+                                                     QLatin1StringView("message"),
+                                                     QLatin1StringView("iban"),
+                                                     QLatin1StringView("currency"),
+                                                     QLatin1StringView("amount"),
+                                                     QLatin1StringView("amountCHF"),
+                                                     QLatin1StringView("fees"),
+                                                     QLatin1StringView("rate"),
+                                                     QLatin1StringView("total"),
+                                                     QLatin1StringView("balance"),
+                                                     QLatin1StringView("creationDate"),
+                                                     QLatin1StringView("dueDate"),
+                                                     QLatin1StringView("orderDate"),
+                                                     QLatin1StringView("valueDate"),
+                                                     QLatin1StringView("status"),
+                                                     QLatin1StringView("orderNumber")};
+
     void encodeWithCoder(KeyedArchiver& coder) const override
     {
         for (int i = 0; i < 8; ++i)
-            coder.encodeStringForKey(texts[i], kTextKeys[i]);
+            coder.encodeStringForKey(texts[i], kKeys[i]);
         for (int i = 0; i < 6; ++i)
-            coder.encodeDecimalForKey(amounts[i], kAmountKeys[i]);
+            coder.encodeDecimalForKey(amounts[i], kKeys[8 + i]);
         for (int i = 0; i < 4; ++i)
-            coder.encodeDateForKey(dates[i], kDateKeys[i]);
-        coder.encodeIntForKey(status, "status");
-        coder.encodeInt64ForKey(orderNumber, "orderNumber");
+            coder.encodeDateForKey(dates[i], kKeys[14 + i]);
+        coder.encodeIntForKey(status, kKeys[18]);
+        coder.encodeInt64ForKey(orderNumber, kKeys[19]);
     }
     bool initWithCoder(KeyedUnarchiver& coder) override
     {

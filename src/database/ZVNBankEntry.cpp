@@ -84,12 +84,6 @@ QDateTime bankEntryUtc(const QDateTime& moment)
     return utc;
 }
 
-void bankEntryEncodeNumber(KeyedArchiver& coder, const std::optional<Decimal>& value, const char* key)
-{
-    if (value)
-        coder.encodeDecimalForKey(*value, key);
-}
-
 // Wrapping a detailed text: line breaks count as blanks; the words are the pieces between single blanks
 // (empty ones included); a line gathers words while they fit 39 characters and the last word always ends
 // the last line. A line that does not start with an empty word is one stretch of the text, so the result
@@ -581,32 +575,55 @@ void ZVNBankEntry::updateBankEntryWithData(const ZVNData& data)
 
 void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
 {
+    // A store writes hundreds of thousands of entries: their keys are found by their place in one list,
+    // listed in the order they are written.
+    static const KeyedArchiver::KeyList keys{QLatin1StringView("duplicated"),
+                                             QLatin1StringView("amount"),
+                                             QLatin1StringView("currency"),
+                                             QLatin1StringView("balance"),
+                                             QLatin1StringView("date"),
+                                             QLatin1StringView("dateValue"),
+                                             QLatin1StringView("dateOfUpdate"),
+                                             QLatin1StringView("text"),
+                                             QLatin1StringView("detailedText"),
+                                             QLatin1StringView("account"),
+                                             QLatin1StringView("iban"),
+                                             QLatin1StringView("uID"),
+                                             QLatin1StringView("file"),
+                                             QLatin1StringView("fileName"),
+                                             QLatin1StringView("eDocumentName"),
+                                             QLatin1StringView("flag"),
+                                             QLatin1StringView("version"),
+                                             QLatin1StringView("bank"),
+                                             QLatin1StringView("preserveLineBreaks"),
+                                             QLatin1StringView("attachementName"),
+                                             QLatin1StringView("msgId"),
+                                             QLatin1StringView("pmtInfId"),
+                                             QLatin1StringView("endToEndId"),
+                                             QLatin1StringView("ntryRef"),
+                                             QLatin1StringView("acctSvcrRef")};
     if (record_.duplicated)
-        coder.encodeObjectForKey(ArchiveValue(int64_t(*record_.duplicated)), "duplicated");
-    bankEntryEncodeNumber(coder, record_.amount, "amount");
-    coder.encodeStringForKey(record_.currency, "currency");
-    bankEntryEncodeNumber(coder, record_.balance, "balance");
-    coder.encodeDateForKey(bankEntryUtc(record_.date), "date");
-    coder.encodeDateForKey(bankEntryUtc(record_.dateValue), "dateValue");
-    coder.encodeDateForKey(bankEntryUtc(record_.dateOfUpdate), "dateOfUpdate");
-    coder.encodeStringForKey(record_.text, "text");
-    coder.encodeStringForKey(record_.detailedText, "detailedText");
-    coder.encodeStringForKey(record_.account, "account");
-    coder.encodeStringForKey(record_.iban, "iban");
-    coder.encodeStringForKey(uID_, "uID");
-    coder.encodeStringForKey(file_, "file");
-    coder.encodeStringForKey(record_.fileName, "fileName");
-    coder.encodeStringForKey(eDocumentName_, "eDocumentName");
-    coder.encodeObjectForKey(ArchiveValue(flag_), "flag");
-    coder.encodeObjectForKey(ArchiveValue(int64_t(version_)), "version");
-    coder.encodeStringForKey(record_.bank, "bank");
-    coder.encodeObjectForKey(ArchiveValue(record_.preserveLineBreaks), "preserveLineBreaks");
-    coder.encodeStringForKey(record_.attachementName, "attachementName");
-    coder.encodeStringForKey(record_.msgId, "msgId");
-    coder.encodeStringForKey(record_.pmtInfId, "pmtInfId");
-    coder.encodeStringForKey(record_.endToEndId, "endToEndId");
-    coder.encodeStringForKey(record_.ntryRef, "ntryRef");
-    coder.encodeStringForKey(record_.acctSvcrRef, "acctSvcrRef");
+        coder.encodeObjectForKey(ArchiveValue(int64_t(*record_.duplicated)), keys[0]);
+    if (record_.amount)
+        coder.encodeDecimalForKey(*record_.amount, keys[1]);
+    coder.encodeStringForKey(record_.currency, keys[2]);
+    if (record_.balance)
+        coder.encodeDecimalForKey(*record_.balance, keys[3]);
+    coder.encodeDateForKey(bankEntryUtc(record_.date), keys[4]);
+    coder.encodeDateForKey(bankEntryUtc(record_.dateValue), keys[5]);
+    coder.encodeDateForKey(bankEntryUtc(record_.dateOfUpdate), keys[6]);
+    const QString* texts[] = {&record_.text, &record_.detailedText, &record_.account, &record_.iban, &uID_,
+                              &file_,        &record_.fileName,     &eDocumentName_};
+    for (int i = 0; i < 8; ++i)
+        coder.encodeStringForKey(*texts[i], keys[7 + i]);
+    coder.encodeObjectForKey(ArchiveValue(flag_), keys[15]);
+    coder.encodeObjectForKey(ArchiveValue(int64_t(version_)), keys[16]);
+    coder.encodeStringForKey(record_.bank, keys[17]);
+    coder.encodeObjectForKey(ArchiveValue(record_.preserveLineBreaks), keys[18]);
+    const QString* references[] = {&record_.attachementName, &record_.msgId,   &record_.pmtInfId,
+                                   &record_.endToEndId,      &record_.ntryRef, &record_.acctSvcrRef};
+    for (int i = 0; i < 6; ++i)
+        coder.encodeStringForKey(*references[i], keys[19 + i]);
 }
 
 bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)

@@ -996,6 +996,27 @@ uint32_t ArchiveBinaryPlistWriter::dictionary(std::span<const std::pair<uint32_t
     return index;
 }
 
+char* ArchiveBinaryPlistWriter::objectsInPlace(std::span<const uint32_t> sizes, uint32_t* first)
+{
+    Impl& d = *d_;
+    size_t total = 0;
+    for (const uint32_t size : sizes)
+        total += size;
+    char* p = d.room(total); // before the offsets, which room() does not change
+    d.used -= total;
+    *first = d.nextRef();
+    for (const uint32_t size : sizes) {
+        d.begin();
+        d.used += size;
+    }
+    return p;
+}
+
+int ArchiveBinaryPlistWriter::referenceSize() const
+{
+    return d_->refSize;
+}
+
 uint32_t ArchiveBinaryPlistWriter::value(const PlistValue& v)
 {
     switch (v.type()) {

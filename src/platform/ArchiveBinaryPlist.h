@@ -194,6 +194,11 @@ public:
     uint32_t array(std::span<const uint32_t> items);
     uint32_t dictionary(std::span<const std::pair<uint32_t, uint32_t>> keysAndValues);
     uint32_t value(const PlistValue& value); // any value; a container shared by identity is written once
+    // Room for `count` new objects that the caller writes in the file's form (references `refSize` bytes
+    // wide), of `sizes[i]` bytes each, one after the other: for writers of many objects of one fixed layout.
+    // The first one's reference is `*first` (the others follow it); nothing here checks their bytes.
+    char* objectsInPlace(std::span<const uint32_t> sizes, uint32_t* first);
+    int referenceSize() const;
     QByteArray finish(uint32_t top);
     // The same bytes handed to `take` piece by piece, in the order of the file, without copying joined
     // parts together first. What handOverJoined gave before is not given again.

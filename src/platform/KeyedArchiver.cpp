@@ -231,6 +231,45 @@ struct KeyedArchiver::Tables
     LocalTimeOffsets localTimes; // one zone look-up per day of the records' local-time dates
     FlatHashMap<uint64_t, uint32_t> decimals;
     FlatHashMap<DecimalKey, uint32_t, DecimalKeyHash> wideDecimals;
+    // A decimal object's dictionary has the same keys, class and constants in every decimal, and amounts
+    // take few exponents and lengths: once the general path has written one, later decimals of a 64-bit
+    // mantissa whose exponent and length it met are written from these references (the same objects, in
+    // the same order, as the general path writes, since each of them stands for a value written before).
+    struct DecimalLayout
+    {
+        static constexpr int kExponents = 64; // -32 to 31
+        bool ready = false;
+        uint32_t classUid = 0; // the reference of the UID of the class
+        uint32_t compact = 0;
+        uint32_t byteOrder = 0;
+        uint32_t negative[2] = {kNoKey, kNoKey};
+        uint32_t lengths[5] = {kNoKey, kNoKey, kNoKey, kNoKey, kNoKey}; // of 1 to 4 16-bit words
+        uint32_t exponents[kExponents];
+        // The dictionary as written, its references in 4 bytes: the marker, the 7 keys, then the 7 values,
+        // of which the exponent's, the length's, the sign's and the mantissa's change.
+        static constexpr size_t kDictionaryBytes = 1 + 2 * 7 * 4;
+        static constexpr size_t kValueAt = 1 + 7 * 4;
+        static constexpr uint32_t kDataBytes = 3 + 16; // a 16-byte data object
+        char image[kDictionaryBytes];
+        DecimalLayout() { std::fill(std::begin(exponents), std::end(exponents), kNoKey); }
+    } decimalLayout;
+    // Records share many texts, by implicit sharing (an account, a file name read once) or as literals (a
+    // currency, a bank): a text met again at the same place is known by that place, without hashing it or
+    // looking it up among the written ones. A text of its own heap block is held by the slot, so that the
+    // block can neither be freed nor changed while the slot names it: the place alone tells. Texts on data
+    // they do not own (literals, raw data) are compared with the slot's own copy, since raw data may be
+    // freed and other texts come where it lay.
+    struct SharedText
+    {
+        const QChar* place = nullptr;
+        qsizetype size = -1;
+        bool held = false; // `text` holds the block at `place`; else it is a copy of the characters
+        QString text;
+        uint32_t uid = 0;
+    };
+    SharedText sharedTexts[256];
+    // The references of the keys of each KeyList met, by its serial (kNoKey: not written yet).
+    std::vector<std::vector<uint32_t>> listKeys;
     uint32_t null = 0;
     uint32_t keys[KeyCount];
     uint32_t foundation[FoundationCount] = {};
@@ -684,8 +723,28 @@ uint64_t KeyedArchiver::plainReference(uint32_t written)
 
 uint64_t KeyedArchiver::textReference(const QString& text, bool isMutable)
 {
-    if (!isMutable)
-        return plainReference(writer_->string(text));
+    if (!isMutable) {
+        const QChar* place = text.constData();
+        Tables::SharedText& slot =
+            tables_->sharedTexts[(reinterpret_cast<uintptr_t>(place) * 0x9E3779B97F4A7C15ull) >> 56 &
+                                 (std::size(tables_->sharedTexts) - 1)];
+        if (slot.place == place && slot.size == text.size() &&
+            (slot.held || memcmp(slot.text.constData(), place, size_t(text.size()) * sizeof(QChar)) == 0))
+            return slot.uid;
+        const uint32_t objectsBefore = writer_->objectCount();
+        const uint32_t written = writer_->string(text);
+        const auto uid = uint32_t(plainReference(written));
+        // A text met the second time is likely shared by many records; one met the first time is taken as
+        // one of a kind, so that unique texts do not pay for a slot.
+        if (written < objectsBefore) {
+            slot.held = text.data_ptr().isMutable();
+            slot.text = slot.held ? text : QString(place, text.size());
+            slot.place = place;
+            slot.size = text.size();
+            slot.uid = uid;
+        }
+        return uid;
+    }
     const uint32_t textKey = key(String);
     const uint32_t written = writer_->string(text);
     uint32_t& uid = uidByRef(1, written);
@@ -731,8 +790,12 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
                 if (const uint32_t* uid = parent_->tables_->decimals.find(k.small()))
                     return *uid;
             }
-            if (const uint32_t* uid = tables_->decimals.find(k.small()))
-                return *uid;
+            const auto [found, inserted] = tables_->decimals.insert(k.small(), nextUid());
+            if (!inserted)
+                return *found;
+            if (const uint64_t uid = writtenFromLayout(mantissa, exponent, value.isNegative()))
+                return uid;
+            // Written the general way below, under the UID just kept for it.
         }
     }
     const Decimal d = value.compacted();
@@ -747,19 +810,69 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
     const auto [found, inserted] =
         k.isSmall() ? tables_->decimals.insert(k.small(), next) : tables_->wideDecimals.insert(k, next);
     const uint64_t uid = *found;
-    if (inserted) {
+    if (inserted || uid == next) {
         newObject();
         ArchiveBinaryPlistWriter& w = *writer_;
-        const Entry keys[] = {{key(Exponent), w.integer(d.exponent())},
-                              {key(Length), w.integer(archiveLengthOf(d))},
-                              {key(Negative), w.boolean(d.isNaN() || d.isNegative())},
-                              {key(Compact), w.boolean(true)},
-                              {key(MantissaByteOrder), w.integer(1)},
-                              {key(Mantissa), w.data(mantissaBytes(d))}};
+        const int length = archiveLengthOf(d);
+        const bool negative = d.isNaN() || d.isNegative();
+        const Entry keys[] = {
+            {key(Exponent), w.integer(d.exponent())}, {key(Length), w.integer(length)},
+            {key(Negative), w.boolean(negative)},     {key(Compact), w.boolean(true)},
+            {key(MantissaByteOrder), w.integer(1)},   {key(Mantissa), w.data(mantissaBytes(d))}};
         const uint32_t object = foundationObject(DecimalNumber, QString(),
                                                  {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
         setObject(uid, object);
+        // What this decimal wrote stands for the same values in every later one.
+        Tables::DecimalLayout& layout = tables_->decimalLayout;
+        layout.classUid = w.uid(foundationClass(DecimalNumber));
+        layout.compact = keys[3].second;
+        layout.byteOrder = keys[4].second;
+        layout.negative[negative] = keys[2].second;
+        if (length <= 4)
+            layout.lengths[length] = keys[1].second;
+        if (const int e = d.exponent() + Tables::DecimalLayout::kExponents / 2;
+            e >= 0 && e < Tables::DecimalLayout::kExponents)
+            layout.exponents[e] = keys[0].second;
+        layout.ready = w.referenceSize() == 4;
+        char* p = layout.image;
+        *p++ = char(0xD7);
+        for (const Entry& e :
+             {Entry{key(Class), layout.classUid}, keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]}) {
+            qToBigEndian(e.first, p);
+            qToBigEndian(e.second, p + 7 * 4);
+            p += 4;
+        }
     }
+    return uid;
+}
+
+uint64_t KeyedArchiver::writtenFromLayout(uint64_t mantissa, int exponent, bool negative)
+{
+    const Tables::DecimalLayout& layout = tables_->decimalLayout;
+    const int length = (64 - std::countl_zero(mantissa) + 15) / 16;
+    const int e = exponent + Tables::DecimalLayout::kExponents / 2;
+    if (!layout.ready || e < 0 || e >= Tables::DecimalLayout::kExponents || layout.exponents[e] == kNoKey ||
+        layout.lengths[length] == kNoKey || layout.negative[negative] == kNoKey)
+        return 0;
+    const uint64_t uid = newObject();
+    // The mantissa's data, then the dictionary, as data() and dictionary() write them.
+    static constexpr uint32_t sizes[] = {Tables::DecimalLayout::kDataBytes,
+                                         Tables::DecimalLayout::kDictionaryBytes};
+    uint32_t data = 0;
+    char* p = writer_->objectsInPlace(sizes, &data);
+    p[0] = char(0x4F);
+    p[1] = char(0x10);
+    p[2] = char(16);
+    qToLittleEndian(mantissa, p + 3);
+    memset(p + 11, 0, 8);
+    p += Tables::DecimalLayout::kDataBytes;
+    memcpy(p, layout.image, sizeof layout.image);
+    char* values = p + Tables::DecimalLayout::kValueAt;
+    qToBigEndian(layout.exponents[e], values + 1 * 4);
+    qToBigEndian(layout.lengths[length], values + 2 * 4);
+    qToBigEndian(layout.negative[negative], values + 3 * 4);
+    qToBigEndian(data, values + 6 * 4);
+    setObject(uid, data + 1);
     return uid;
 }
 
@@ -982,14 +1095,43 @@ uint32_t KeyedArchiver::keyReference(QAnyStringView key)
     return slot.ref;
 }
 
+KeyedArchiver::KeyList::KeyList(std::initializer_list<QLatin1StringView> names) : names_(names)
+{
+    static std::atomic<size_t> lists{0};
+    serial_ = lists++;
+}
+
 void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 {
-    Tables& t = *tables_;
-    if (t.openFrames == 0) {
+    if (tables_->openFrames == 0) {
         fail(QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key.toString()));
         return;
     }
-    const uint32_t keyRef = keyReference(key);
+    putReference(keyReference(key), value);
+}
+
+void KeyedArchiver::put(Key key, uint32_t value)
+{
+    Tables& t = *tables_;
+    if (t.openFrames == 0) {
+        put(keyText(key), value);
+        return;
+    }
+    const KeyList& list = *key.list;
+    if (list.serial_ >= t.listKeys.size())
+        t.listKeys.resize(list.serial_ + 1);
+    std::vector<uint32_t>& refs = t.listKeys[list.serial_];
+    if (refs.empty())
+        refs.assign(list.names_.size(), kNoKey);
+    uint32_t& keyRef = refs[size_t(key.index)];
+    if (keyRef == kNoKey) // written, or found, where the key given as text would be
+        keyRef = keyReference(list.names_[size_t(key.index)]);
+    putReference(keyRef, value);
+}
+
+void KeyedArchiver::putReference(uint32_t keyRef, uint32_t value)
+{
+    Tables& t = *tables_;
     std::vector<Entry>& frame = t.frames[t.openFrames - 1];
     uint64_t& keyBits = t.frameKeyBits[t.openFrames - 1];
     const uint64_t bit = uint64_t(1) << (keyRef % 64);
@@ -1003,51 +1145,110 @@ void KeyedArchiver::put(QAnyStringView key, uint32_t value)
     frame.emplace_back(keyRef, value);
 }
 
-void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, QAnyStringView key)
+// Each value is written before its key, as the archive has always been laid out.
+template <typename K> void KeyedArchiver::encodeObject(const ArchiveValue& object, K key)
 {
     if (snapshot_) {
         if (!object.isNil())
-            recorded(key, Recorded::Object, snapshotValue(object));
+            recorded(keyText(key), Recorded::Object, snapshotValue(object));
         return;
     }
-    if (!object.isNil())
-        put(key, writer_->uid(reference(object)));
+    if (!object.isNil()) {
+        const uint32_t value = writer_->uid(reference(object));
+        put(key, value);
+    }
+}
+
+template <typename K> void KeyedArchiver::encodeString(const QString& text, K key, bool isMutable)
+{
+    if (text.isNull())
+        return;
+    if (snapshot_) {
+        recorded(keyText(key), isMutable ? Recorded::MutableText : Recorded::Text, ArchiveValue(text));
+        return;
+    }
+    const uint32_t value = writer_->uid(failed_ ? 0 : textReference(text, isMutable));
+    put(key, value);
+}
+
+template <typename K> void KeyedArchiver::encodeInteger(int64_t value, K key, bool is64)
+{
+    if (recorded(keyText(key), is64 ? Recorded::Int64 : Recorded::Int,
+                 is64 ? ArchiveValue(value) : ArchiveValue(int(value))))
+        return;
+    const uint32_t written = writer_->integer(value);
+    put(key, written);
+}
+
+template <typename K> void KeyedArchiver::encodeDate(const QDateTime& moment, K key)
+{
+    // As PlistDate::fromDateTime counts: milliseconds since 2001-01-01T00:00Z, in seconds.
+    static constexpr qint64 kKeyedArchiverMSecsOf2001 = 978307200000;
+    if (!moment.isValid())
+        return;
+    if (snapshot_) {
+        recorded(keyText(key), Recorded::Date, ArchiveValue(), moment);
+        return;
+    }
+    const uint32_t value = writer_->uid(
+        failed_
+            ? 0
+            : dateReference(double(tables_->localTimes.msecsSinceEpoch(moment) - kKeyedArchiverMSecsOf2001) /
+                            1000.0));
+    put(key, value);
+}
+
+template <typename K> void KeyedArchiver::encodeDecimal(const Decimal& value, K key)
+{
+    if (recorded(keyText(key), Recorded::Decimal, ArchiveValue(value)))
+        return;
+    const uint32_t written = writer_->uid(failed_ ? 0 : decimalReference(value));
+    put(key, written);
+}
+
+void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, QAnyStringView key)
+{
+    encodeObject(object, key);
+}
+
+void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, Key key)
+{
+    encodeObject(object, key);
 }
 
 void KeyedArchiver::encodeStringForKey(const QString& text, QAnyStringView key)
 {
-    if (snapshot_) {
-        if (!text.isNull())
-            recorded(key, Recorded::Text, ArchiveValue(text));
-        return;
-    }
-    if (!text.isNull())
-        put(key, writer_->uid(failed_ ? 0 : textReference(text, false)));
+    encodeString(text, key, false);
+}
+
+void KeyedArchiver::encodeStringForKey(const QString& text, Key key)
+{
+    encodeString(text, key, false);
 }
 
 void KeyedArchiver::encodeMutableStringForKey(const QString& text, QAnyStringView key)
 {
-    if (snapshot_) {
-        if (!text.isNull())
-            recorded(key, Recorded::MutableText, ArchiveValue(text));
-        return;
-    }
-    if (!text.isNull())
-        put(key, writer_->uid(failed_ ? 0 : textReference(text, true)));
+    encodeString(text, key, true);
 }
 
 void KeyedArchiver::encodeIntForKey(int value, QAnyStringView key)
 {
-    if (recorded(key, Recorded::Int, ArchiveValue(value)))
-        return;
-    put(key, writer_->integer(value));
+    encodeInteger(value, key, false);
+}
+
+void KeyedArchiver::encodeIntForKey(int value, Key key)
+{
+    encodeInteger(value, key, false);
 }
 
 void KeyedArchiver::encodeInt64ForKey(int64_t value, QAnyStringView key)
 {
-    if (recorded(key, Recorded::Int64, ArchiveValue(value)))
-        return;
-    put(key, writer_->integer(value));
+    encodeInteger(value, key, true);
+}
+
+void KeyedArchiver::encodeInt64ForKey(int64_t value, Key key)
+{
+    encodeInteger(value, key, true);
 }
 
 void KeyedArchiver::encodeBoolForKey(bool value, QAnyStringView key)
@@ -1066,18 +1267,12 @@ void KeyedArchiver::encodeDoubleForKey(double value, QAnyStringView key)
 
 void KeyedArchiver::encodeDateForKey(const QDateTime& moment, QAnyStringView key)
 {
-    // As PlistDate::fromDateTime counts: milliseconds since 2001-01-01T00:00Z, in seconds.
-    static constexpr qint64 kKeyedArchiverMSecsOf2001 = 978307200000;
-    if (snapshot_) {
-        if (moment.isValid())
-            recorded(key, Recorded::Date, ArchiveValue(), moment);
-        return;
-    }
-    if (moment.isValid())
-        put(key, writer_->uid(failed_ ? 0
-                                      : dateReference(double(tables_->localTimes.msecsSinceEpoch(moment) -
-                                                             kKeyedArchiverMSecsOf2001) /
-                                                      1000.0)));
+    encodeDate(moment, key);
+}
+
+void KeyedArchiver::encodeDateForKey(const QDateTime& moment, Key key)
+{
+    encodeDate(moment, key);
 }
 
 void KeyedArchiver::encodeDataForKey(const QByteArray& data, QAnyStringView key)
@@ -1094,7 +1289,10 @@ void KeyedArchiver::encodeBytesForKey(const QByteArray& bytes, QAnyStringView ke
 
 void KeyedArchiver::encodeDecimalForKey(const Decimal& value, QAnyStringView key)
 {
-    if (recorded(key, Recorded::Decimal, ArchiveValue(value)))
-        return;
-    put(key, writer_->uid(failed_ ? 0 : decimalReference(value)));
+    encodeDecimal(value, key);
+}
+
+void KeyedArchiver::encodeDecimalForKey(const Decimal& value, Key key)
+{
+    encodeDecimal(value, key);
 }

@@ -79,6 +79,37 @@ public:
     ArchiveValue snapshotValue(const ArchiveValue& value);
     void encodeLater(std::function<void(KeyedArchiver&)> later);
 
+    // The keys a stored class writes in each of its objects, listed once (a static of the class): each
+    // archiver writes a key's text once and finds it again by its place in the list, not by its text. The
+    // archive is the one the same keys given as texts make.
+    class KeyList
+    {
+    public:
+        KeyList(std::initializer_list<QLatin1StringView> names);
+        struct Key
+        {
+            const KeyList* list;
+            int index;
+        };
+        Key operator[](int i) const
+        {
+            Q_ASSERT(i >= 0 && size_t(i) < names_.size());
+            return {this, i};
+        }
+
+    private:
+        friend class KeyedArchiver;
+        std::vector<QLatin1StringView> names_;
+        size_t serial_ = 0; // tells lists apart for the archivers' tables
+    };
+    using Key = KeyList::Key;
+    void encodeObjectForKey(const ArchiveValue& object, Key key);
+    void encodeStringForKey(const QString& text, Key key);
+    void encodeIntForKey(int value, Key key);
+    void encodeInt64ForKey(int64_t value, Key key);
+    void encodeDateForKey(const QDateTime& moment, Key key);
+    void encodeDecimalForKey(const Decimal& value, Key key);
+
     // For encodeWithCoder. Objects (texts, collections, stored objects, ...) are referenced by UID;
     // encodeInt/Int64/Bool/Double/Bytes store the plain value in the object itself.
     void encodeObjectForKey(const ArchiveValue& object, QAnyStringView key);
@@ -166,6 +197,9 @@ private:
     uint64_t textReference(const QString& text, bool isMutable);
     uint64_t dateReference(double secondsSince2001);
     uint64_t decimalReference(const Decimal& value);
+    // A new decimal of a compacted 64-bit mantissa written from the layout of those written before; 0 when
+    // the layout does not know all its values yet.
+    uint64_t writtenFromLayout(uint64_t mantissa, int exponent, bool negative);
     uint64_t encodeShared(const ArchiveValue& value, const void* identity);
     uint64_t classReference(const QString& name, const ArchiveObject* object);
     uint64_t foundationClass(int which);
@@ -176,6 +210,16 @@ private:
     void sizeTablesFor(size_t members, const ArchiveBinaryPlistWriter::ValueCounts& counts, size_t objects,
                        size_t identities, size_t dates, size_t decimals);
     void put(QAnyStringView key, uint32_t value);
+    void put(Key key, uint32_t value);
+    void putReference(uint32_t keyRef, uint32_t value);
+    static QAnyStringView keyText(QAnyStringView key) { return key; }
+    static QAnyStringView keyText(Key key) { return key.list->names_[size_t(key.index)]; }
+    // The encode...ForKey operations, for keys given as texts or from a list.
+    template <typename K> void encodeObject(const ArchiveValue& object, K key);
+    template <typename K> void encodeString(const QString& text, K key, bool isMutable);
+    template <typename K> void encodeInteger(int64_t value, K key, bool is64);
+    template <typename K> void encodeDate(const QDateTime& moment, K key);
+    template <typename K> void encodeDecimal(const Decimal& value, K key);
     void fail(const QString& message);
 
     std::unique_ptr<ArchiveBinaryPlistWriter> writer_; // objects go straight into the file's form

@@ -162,6 +162,144 @@ public:
     bool fresh = false;
 };
 
+// Texts under "t0", "t1", ...: the texts held, each encoded as it is (copies share their characters);
+// each built anew as it is encoded and dropped right after, so that the next one may come where it lay; or
+// each on raw data in one buffer that every text overwrites.
+enum class TextsAre { Held, Fresh, RawInOneBuffer };
+
+class Texts : public ArchiveObject
+{
+public:
+    QString archiveClassName() const override { return QStringLiteral("Texts"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        std::vector<QChar> buffer(1000);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString key = QStringLiteral("t%1").arg(i);
+            const QString& text = texts[i];
+            switch (are) {
+            case TextsAre::Held:
+                coder.encodeStringForKey(text, key);
+                break;
+            case TextsAre::Fresh:
+                coder.encodeStringForKey(text.isNull() ? QString() : QString(text.constData(), text.size()),
+                                         key);
+                break;
+            case TextsAre::RawInOneBuffer:
+                std::copy(text.cbegin(), text.cend(), buffer.begin());
+                coder.encodeStringForKey(
+                    text.isNull() ? QString() : QString::fromRawData(buffer.data(), text.size()), key);
+                break;
+            }
+        }
+    }
+    bool initWithCoder(KeyedUnarchiver&) override { return true; }
+    QStringList texts;
+    TextsAre are = TextsAre::Held;
+};
+
+// Fields written under keys of a KeyList or under the same keys as texts; `inner`, when set, is written under
+// "inner" with keys of another list that shares some names with the first.
+class Listed : public ArchiveObject
+{
+public:
+    enum Key { Text, Amount, Date, Count, Big, Inner, Note };
+    static inline const KeyedArchiver::KeyList kKeys{QLatin1StringView("text"), QLatin1StringView("amount"),
+                                                     QLatin1StringView("date"), QLatin1StringView("count"),
+                                                     QLatin1StringView("big"),  QLatin1StringView("inner"),
+                                                     QLatin1StringView("note")};
+    static inline const KeyedArchiver::KeyList kInnerKeys{QLatin1StringView("note"),
+                                                          QLatin1StringView("text")};
+    QString archiveClassName() const override { return QStringLiteral("Listed"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        if (inner && byList)
+            coder.encodeObjectForKey(ArchiveValue(inner), kKeys[Inner]);
+        else if (inner)
+            coder.encodeObjectForKey(ArchiveValue(inner), "inner");
+        if (innerOnly) {
+            if (byList) {
+                coder.encodeStringForKey(text, kInnerKeys[1]);
+                coder.encodeStringForKey(note, kInnerKeys[0]);
+            } else {
+                coder.encodeStringForKey(text, "text");
+                coder.encodeStringForKey(note, QStringLiteral("note"));
+            }
+            return;
+        }
+        if (byList) {
+            coder.encodeStringForKey(text, kKeys[Text]);
+            coder.encodeDecimalForKey(amount, kKeys[Amount]);
+            coder.encodeDateForKey(date, kKeys[Date]);
+            coder.encodeIntForKey(count, kKeys[Count]);
+            coder.encodeInt64ForKey(big, kKeys[Big]);
+            coder.encodeStringForKey(note, kKeys[Note]);
+            if (textTwice)
+                coder.encodeStringForKey(note, kKeys[Text]);
+        } else {
+            coder.encodeStringForKey(text, QLatin1StringView("text"));
+            coder.encodeDecimalForKey(amount, u"amount");
+            coder.encodeDateForKey(date, "date");
+            coder.encodeIntForKey(count, "count");
+            coder.encodeInt64ForKey(big, QStringLiteral("big"));
+            coder.encodeStringForKey(note, "note");
+            if (textTwice)
+                coder.encodeStringForKey(note, "text");
+        }
+    }
+    bool initWithCoder(KeyedUnarchiver&) override { return true; }
+    bool byList = false;
+    bool innerOnly = false;
+    bool textTwice = false;
+    QString text;
+    QString note;
+    Decimal amount;
+    QDateTime date;
+    int count = 0;
+    int64_t big = 0;
+    std::shared_ptr<Listed> inner;
+};
+
+// An object's archive read back: "$objects" and the root object; none and the reason when the archive was
+// not written or cannot be read.
+struct ReadBack
+{
+    PlistValue objects;
+    PlistValue root;
+    static std::optional<ReadBack> of(const ArchiveValue& object, QString* error)
+    {
+        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(object, error);
+        const auto plist = bytes.isEmpty() ? std::nullopt : PropertyList::read(bytes, error);
+        if (!plist)
+            return std::nullopt;
+        const PlistValue& objects = plist->value("$objects");
+        return ReadBack{objects, objects.at(qsizetype(plist->value("$top").value("root").toUid()->value))};
+    }
+};
+
+// A dictionary's entries in the order of the file, each value as a text: a UID as the class name or the
+// value it refers to.
+QStringList entriesOf(const PlistValue& dictionary, const PlistValue& objects)
+{
+    QStringList entries;
+    for (const auto& [key, value] : dictionary.entries()) {
+        QString v;
+        if (const auto uid = value.toUid()) {
+            const PlistValue& target = objects.at(qsizetype(uid->value));
+            v = target.isDictionary() ? target.value("$classname").toString()
+                                      : QString::fromLatin1(target.toData().toHex());
+        } else if (value.type() == PlistValue::Type::Data) {
+            v = QString::fromLatin1(value.toData().toHex());
+        } else if (value.type() == PlistValue::Type::Boolean) {
+            v = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        } else {
+            v = QString::number(value.toInt64());
+        }
+        entries << key + '=' + v;
+    }
+    return entries;
+}
+
 } // namespace
 
 class TestKeyedArchiverSharing : public QObject
@@ -420,6 +558,158 @@ private slots:
         QCOMPARE(w.uid("a") == w.uid("b"), shared);
     }
 
+    // Decimals after the first of their shape are written from the layout the first one left: each one, in
+    // any sequence of shapes, is written as the only decimal of an archive is (same keys in the same order,
+    // same values) and is its own object unless equal to one before.
+    void decimalsInSequenceAsEachAlone_data()
+    {
+        QTest::addColumn<QStringList>("decimals");
+        QTest::newRow("amounts of one shape") << QStringList{"1.25", "2.50", "3.75", "1000.05", "0.01"};
+        QTest::newRow("signs alternating") << QStringList{"-1.25", "2.25", "-3.25", "4.25", "-1.25"};
+        QTest::newRow("each 16-bit length, twice") << QStringList{
+            "1",        "65536",          "4294967296",        "281474976710656", "18446744073709551615",
+            "7",        "65537",          "4294967297",        "281474976710657", "-0.07",
+            "-0.65537", "-0.04294967297", "-0.281474976710657"};
+        QTest::newRow("exponents past the layout's range")
+            << QStringList{"1E-40", "2E-40", "1E40", "3E40", "1E-32", "2E-32", "1E31", "2E31", "1E32"};
+        QTest::newRow("wide, zero and not-a-number between") << QStringList{
+            "1.5", "123456789012345678901234567890", "2.5", "0", "3.5", "NaN", "4.5", "-0.00", "5.5"};
+        QTest::newRow("equal after compacting") << QStringList{"12.50", "12.5", "12.500", "-12.5", "-12.50"};
+    }
+    void decimalsInSequenceAsEachAlone()
+    {
+        QFETCH(QStringList, decimals);
+        const auto decimal = [](const QString& text) {
+            return text == "NaN" ? Decimal::notANumber() : *Decimal::fromString(text);
+        };
+        std::vector<Fields::Field> fields;
+        for (qsizetype i = 0; i < decimals.size(); ++i)
+            fields.push_back({QStringLiteral("d%1").arg(i), Form::Utf16, ArchiveValue(decimal(decimals[i]))});
+        const Written all = archivedFields(fields);
+        QHash<QString, uint64_t> uidOfCompacted;
+        for (qsizetype i = 0; i < decimals.size(); ++i) {
+            const Written alone = archivedFields({{"d", Form::Utf16, ArchiveValue(decimal(decimals[i]))}});
+            const uint64_t uid = all.uid(QStringLiteral("d%1").arg(i));
+            QCOMPARE(entriesOf(all.objects.at(qsizetype(uid)), all.objects),
+                     entriesOf(alone.objects.at(qsizetype(alone.uid("d"))), alone.objects));
+            const Decimal compacted = decimal(decimals[i]).compacted();
+            const QString form = compacted.isNaN() ? QStringLiteral("NaN") : compacted.toString();
+            QCOMPARE(uidOfCompacted.value(form, uid), uid);
+            uidOfCompacted.insert(form, uid);
+        }
+        QCOMPARE(QSet<uint64_t>(uidOfCompacted.cbegin(), uidOfCompacted.cend()).size(),
+                 uidOfCompacted.size());
+    }
+
+    // Texts are found again by where their characters lie as well as by their contents: whether records
+    // share one text, hold equal copies or hand over texts that are freed at once (the next one often
+    // taking the same place), each key reads back its own text, and equal texts are one object.
+    void textsFoundAgainWhereverTheyLie_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<TextsAre>("are");
+        QStringList mixed;
+        for (int i = 0; i < 60; ++i)
+            mixed << QStringLiteral("CHF") << QStringLiteral("Account %1").arg(i % 4) << QString()
+                  << QString("") << QStringLiteral("Zürich %1").arg(i % 3)
+                  << QStringLiteral("Account %1").arg(i);
+        QTest::newRow("literals, equal copies, null and empty") << mixed << TextsAre::Held;
+        QTest::newRow("freed as soon as encoded") << mixed << TextsAre::Fresh;
+        QTest::newRow("raw data overwritten") << mixed << TextsAre::RawInOneBuffer;
+        const QString one = QStringLiteral("one text shared by all");
+        QTest::newRow("one text shared") << QStringList(40, one) << TextsAre::Held;
+        QStringList ofOneLength;
+        for (int i = 0; i < 200; ++i)
+            ofOneLength << QStringLiteral("text %1").arg(i % 7 == 0 ? 0 : i % 10);
+        QTest::newRow("texts of one length, freed") << ofOneLength << TextsAre::Fresh;
+        QTest::newRow("texts of one length, raw data overwritten") << ofOneLength << TextsAre::RawInOneBuffer;
+    }
+    void textsFoundAgainWhereverTheyLie()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(TextsAre, are);
+        auto object = std::make_shared<Texts>();
+        object->texts = texts;
+        object->are = are;
+        QString error;
+        const auto read = ReadBack::of(ArchiveValue(object), &error);
+        QVERIFY2(read, qPrintable(error));
+        const PlistValue& objects = read->objects;
+        const PlistValue& root = read->root;
+        QHash<QString, uint64_t> uidOfText;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const PlistValue& value = root.value(QStringLiteral("t%1").arg(i));
+            if (texts[i].isNull()) {
+                QVERIFY(value.type() == PlistValue::Type::None);
+                continue;
+            }
+            const uint64_t uid = value.toUid()->value;
+            QCOMPARE(objects.at(qsizetype(uid)).toString(), texts[i]);
+            QCOMPARE(uidOfText.value(texts[i], uid), uid);
+            uidOfText.insert(texts[i], uid);
+        }
+        QCOMPARE(QSet<uint64_t>(uidOfText.cbegin(), uidOfText.cend()).size(), uidOfText.size());
+    }
+
+    // Keys given from a list write the archive the same keys given as texts write, byte for byte: values
+    // skipped (null texts, invalid dates), a key given twice, a nested object whose list shares names with
+    // the outer one's, and a copy of the graph archived later.
+    void keysFromAListAsKeysGivenAsTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<bool>("textTwice");
+        QTest::addColumn<bool>("nested");
+        const QDateTime noon(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+        QTest::newRow("every kind") << "Zürich"
+                                    << "note" << noon << false << false;
+        QTest::newRow("null text, invalid date") << QString() << "note" << QDateTime() << false << false;
+        QTest::newRow("a key given twice") << "first"
+                                           << "second" << noon << true << false;
+        QTest::newRow("nested, names shared") << "text"
+                                              << "note" << noon << false << true;
+        QTest::newRow("nested, null texts") << QString() << QString() << QDateTime() << true << true;
+    }
+    void keysFromAListAsKeysGivenAsTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, note);
+        QFETCH(QDateTime, date);
+        QFETCH(bool, textTwice);
+        QFETCH(bool, nested);
+        const auto make = [&](bool byList) {
+            std::vector<ArchiveValue> records;
+            for (int i = 0; i < 3; ++i) {
+                auto object = std::make_shared<Listed>();
+                object->byList = byList;
+                object->textTwice = textTwice;
+                object->text = text;
+                object->note = note;
+                object->date = date.isValid() ? date.addDays(i) : date;
+                object->amount = *Decimal::fromParts(Decimal::Mantissa(1250 + i), -2, i == 1);
+                object->count = i;
+                object->big = int64_t(1) << (40 + i);
+                if (nested) {
+                    object->inner = std::make_shared<Listed>();
+                    object->inner->byList = byList;
+                    object->inner->innerOnly = true;
+                    object->inner->text = text;
+                    object->inner->note = QStringLiteral("inner %1").arg(i);
+                }
+                records.push_back(ArchiveValue(object));
+            }
+            return ArchiveValue(ArchiveArray::make(records, false));
+        };
+        QString error;
+        const QByteArray byTexts = KeyedArchiver::archivedDataWithRootObject(make(false), &error);
+        QVERIFY2(!byTexts.isEmpty(), qPrintable(error));
+        QCOMPARE(KeyedArchiver::archivedDataWithRootObject(make(true), &error), byTexts);
+        const ArchiveValue copy = KeyedArchiver::snapshotOfGraph(make(true), &error);
+        QVERIFY2(!copy.isNil(), qPrintable(error));
+        QCOMPARE(KeyedArchiver::archivedDataWithRootObject(copy, &error), byTexts);
+    }
+
     // Each collection built by hand is of the class it was given, whichever came before it and however its
     // name was held; one class is one class object.
     void handBuiltCollectionsKeepTheirClasses_data()
@@ -443,12 +733,10 @@ private slots:
         object->classes = classes;
         object->fresh = fresh;
         QString error;
-        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(object), &error);
-        QVERIFY2(!bytes.isEmpty(), qPrintable(error));
-        const auto plist = PropertyList::read(bytes, &error);
-        QVERIFY2(plist, qPrintable(error));
-        const PlistValue& objects = plist->value("$objects");
-        const PlistValue& root = objects.at(qsizetype(plist->value("$top").value("root").toUid()->value));
+        const auto read = ReadBack::of(ArchiveValue(object), &error);
+        QVERIFY2(read, qPrintable(error));
+        const PlistValue& objects = read->objects;
+        const PlistValue& root = read->root;
         QHash<QString, uint64_t> classObjects;
         for (qsizetype i = 0; i < classes.size(); ++i) {
             const PlistValue& collection =
