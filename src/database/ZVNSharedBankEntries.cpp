@@ -230,14 +230,70 @@ private:
     QHash<QString, QStringList> words_;
 };
 
+// Where an entry keeps what an attribute's key is made from (the booking date for the periods), and the
+// text member it is, if it is one.
+std::pair<const void*, const QString*> sharedBankEntriesFieldOf(const ZVNBankEntry& entry, int attribute)
+{
+    const BankEntryRecord& r = entry.record();
+    switch (attribute) {
+    case SBEAmount:
+        return {&r.amount, nullptr};
+    case SBEBalance:
+        return {&r.balance, nullptr};
+    case SBEDateValue:
+        return {&r.dateValue, nullptr};
+    case SBEDateOfUpdate:
+        return {&r.dateOfUpdate, nullptr};
+    case SBECurrency:
+        return {&r.currency, &r.currency};
+    case SBEAccount:
+        return {&r.account, &r.account};
+    case SBEIban:
+        return {&r.iban, &r.iban};
+    case SBEFileName:
+        return {&r.fileName, &r.fileName};
+    case SBEWords:
+        return {&r.text, &r.text};
+    case SBEUID:
+    case SBEFile:
+        // The entry's own members, just past its record (a hint only: were they elsewhere, only the
+        // early request would be lost).
+        return {reinterpret_cast<const char*>(&r) + sizeof(BankEntryRecord), nullptr};
+    default:
+        return {&r.date, nullptr};
+    }
+}
+
 // Files the entries, in the order they were indexed, under one attribute (or the words) into `values`, one
-// entry at a time (an index that holds values already).
+// entry at a time: for an index that holds values already, and for the attributes of about one value per
+// entry (amounts, balances, identifiers), where a value is not seen again.
 void sharedBankEntriesFileEachAttribute(int attribute, const std::vector<ZVNBankEntry*>& entries,
-                                        SharedBankEntriesFiler::Values& values)
+                                    SharedBankEntriesFiler::Values& values)
 {
     SharedBankEntriesFiler filer(attribute);
-    for (ZVNBankEntry* entry : entries)
-        filer.file(entry, values);
+    // Each entry lies in its own block, and a text in another: the member of the entry some places ahead
+    // and the characters of the text of one half as far are asked for early, so that the waits for memory
+    // overlap instead of adding up.
+    constexpr size_t kAhead = 8;
+    const auto file = [&](size_t i) {
+        if (i + kAhead < entries.size())
+            __builtin_prefetch(sharedBankEntriesFieldOf(*entries[i + kAhead], attribute).first);
+        if (i + kAhead / 2 < entries.size()) {
+            if (const QString* text = sharedBankEntriesFieldOf(*entries[i + kAhead / 2], attribute).second)
+                __builtin_prefetch(text->constData());
+        }
+        filer.file(entries[i], values);
+    };
+    // Amounts, balances and identifiers have about one value per entry: once the first entries show it, the
+    // table is made large enough at once instead of growing through every doubling.
+    constexpr size_t kSample = 4096;
+    const size_t sampled = values.isEmpty() ? std::min(entries.size(), kSample) : 0;
+    for (size_t i = 0; i < sampled; ++i)
+        file(i);
+    if (sampled == kSample && size_t(values.size()) > sampled / 2)
+        values.reserve(qsizetype(entries.size()));
+    for (size_t i = sampled; i < entries.size(); ++i)
+        file(i);
 }
 
 // Files all entries under one attribute (or the words) into an empty index. Most entries share their value
@@ -247,6 +303,11 @@ void sharedBankEntriesFileEachAttribute(int attribute, const std::vector<ZVNBank
 // in one go, each value's in the order they were indexed. The index receives its values in the order they
 // first occur, growing as it did when filed entry by entry: it walks them in the same order (the archive
 // writes them in that order).
+bool sharedBankEntriesHasValuePerEntry(int attribute)
+{
+    return attribute == SBEAmount || attribute == SBEBalance || attribute == SBEUID;
+}
+
 class SharedBankEntriesBulkFiler
 {
 public:
@@ -432,7 +493,7 @@ void sharedBankEntriesFileAttributes(std::span<const int> numbers, const std::ve
     std::vector<SharedBankEntriesBulkFiler> filers;
     std::vector<size_t> bulk;
     for (size_t a = 0; a < numbers.size(); ++a) {
-        if (values[a]->isEmpty()) {
+        if (values[a]->isEmpty() && !sharedBankEntriesHasValuePerEntry(numbers[a])) {
             filers.emplace_back(numbers[a], entries.size());
             bulk.push_back(a);
         } else {
@@ -459,26 +520,27 @@ void sharedBankEntriesFileAttribute(int attribute, const std::vector<ZVNBankEntr
     sharedBankEntriesFileAttributes(std::span(&attribute, 1), entries, into);
 }
 
-// Files several attributes on the archiver's threads, each thread walking the entries once for its share.
-// Amounts, balances, identifiers and words have a value or more per entry and weigh more.
+// Files several attributes on the archiver's threads: each attribute of about one value per entry on its own,
+// the others in two shares that walk the entries once each (the words weigh as much as the rest).
 void sharedBankEntriesFileAttributesConcurrently(std::span<const int> numbers,
                                                  const std::vector<ZVNBankEntry*>& entries,
                                                  std::span<ZVNSharedBankEntries::ValueIndex* const> values)
 {
-    const size_t threads = std::max<size_t>(1, std::min<size_t>(KeyedArchiver::encodingThreads(), numbers.size()));
-    std::vector<std::vector<int>> numbersOf(threads);
-    std::vector<std::vector<ZVNSharedBankEntries::ValueIndex*>> valuesOf(threads);
-    std::vector<int> weights(threads, 0);
+    struct Task
+    {
+        std::vector<int> numbers;
+        std::vector<ZVNSharedBankEntries::ValueIndex*> values;
+    };
+    std::vector<Task> tasks(2);
     for (size_t a = 0; a < numbers.size(); ++a) {
-        const int n = numbers[a];
-        const int weight = n == SBEAmount || n == SBEBalance || n == SBEUID || n == SBEWords ? 3 : 1;
-        const size_t t = size_t(std::min_element(weights.begin(), weights.end()) - weights.begin());
-        weights[t] += weight;
-        numbersOf[t].push_back(n);
-        valuesOf[t].push_back(values[a]);
+        Task* task = &tasks[numbers[a] == SBEWords ? 0 : 1];
+        if (sharedBankEntriesHasValuePerEntry(numbers[a]))
+            task = &tasks.emplace_back();
+        task->numbers.push_back(numbers[a]);
+        task->values.push_back(values[a]);
     }
-    KeyedArchiver::runConcurrently(threads, [&](size_t t) {
-        sharedBankEntriesFileAttributes(numbersOf[t], entries, valuesOf[t]);
+    KeyedArchiver::runConcurrently(tasks.size(), [&](size_t t) {
+        sharedBankEntriesFileAttributes(tasks[t].numbers, entries, tasks[t].values);
     });
 }
 
