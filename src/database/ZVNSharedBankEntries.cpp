@@ -296,9 +296,9 @@ void sharedBankEntriesFileEachAttribute(int attribute, const std::vector<ZVNBank
         file(i);
 }
 
-// Files all entries under one attribute (or the words) into an empty index. Most entries share their value
-// with others (a day, an account, a file): a value is known again by what it is made of - a text by where
-// its characters lie, a moment by its local day and time, a period by its number - so that its key text is
+// Files all entries under one attribute (or the words) into an empty index. Entries share their day, account,
+// file or period with many others: a value is known again by what it is made of - a text by where its
+// characters lie, a moment by its local day and time, a period by its number - so that its key text is
 // made and hashed once per value, not once per entry. The entries are numbered by value first and filed
 // in one go, each value's in the order they were indexed. The index receives its values in the order they
 // first occur, growing as it did when filed entry by entry: it walks them in the same order (the archive
@@ -322,39 +322,24 @@ public:
             groupsAtSample_ = keys_.size();
         const BankEntryRecord& r = entry.record();
         switch (attribute_) {
-        case SBEAmount:
-            fileUnder(position, groupOfText(sharedBankEntriesDecimalKey(r.amount)));
-            return;
-        case SBEBalance:
-            fileUnder(position, groupOfText(sharedBankEntriesDecimalKey(r.balance)));
-            return;
         case SBEDate:
-            fileUnder(position, groupOfDate(r.date));
-            return;
         case SBEDateValue:
-            fileUnder(position, groupOfDate(r.dateValue));
-            return;
         case SBEDateOfUpdate:
-            fileUnder(position, groupOfDate(r.dateOfUpdate));
+            fileUnder(position, groupOfDate(attribute_ == SBEDate        ? r.date
+                                            : attribute_ == SBEDateValue ? r.dateValue
+                                                                         : r.dateOfUpdate));
             return;
         case SBECurrency:
-            fileUnder(position, groupOfField(r.currency));
-            return;
         case SBEAccount:
-            fileUnder(position, groupOfField(r.account));
-            return;
         case SBEIban:
-            fileUnder(position, groupOfField(r.iban));
-            return;
         case SBEFileName:
-            fileUnder(position, groupOfField(r.fileName));
+            fileUnder(position, groupOfField(attribute_ == SBECurrency  ? r.currency
+                                             : attribute_ == SBEAccount ? r.account
+                                             : attribute_ == SBEIban    ? r.iban
+                                                                        : r.fileName));
             return;
         case SBEFile:
             fileUnder(position, groupOfField(entry.file()));
-            return;
-        case SBEUID:
-            // One value per entry: known again by its text alone.
-            fileUnder(position, groupOfText(sharedBankEntriesTextKey(entry.uID())));
             return;
         case SBEQuarter:
         case SBEYear:
@@ -372,8 +357,8 @@ public:
             for (const uint32_t word : wordsOf(r.text))
                 fileUnder(position, word);
             return;
-        default:
-            fileUnder(position, groupOfText(QString(u""_qs)));
+        default: // amounts, balances, identifiers: a value per entry, nothing to know again
+            fileUnder(position, groupOfText(sharedBankEntriesKeyOf(entry, attribute_)));
         }
     }
 
