@@ -584,6 +584,28 @@ const QString& sharedBankEntriesAll()
     return all;
 }
 
+// Sorts pairs by their hash, pairs of equal hashes kept in their order (as std::stable_sort would), digit by
+// digit from the lowest: a few passes over the pairs instead of a comparison sort's many.
+template <typename Pairs> void sharedBankEntriesStableSortByHash(Pairs& pairs)
+{
+    constexpr int kBits = 11;
+    constexpr size_t kDigits = size_t(1) << kBits;
+    Pairs other(pairs.size());
+    std::vector<uint32_t> counts(kDigits);
+    for (int shift = 0; shift < int(sizeof(size_t) * 8); shift += kBits) {
+        const auto digitOf = [shift](const auto& pair) { return size_t(pair.first >> shift) & (kDigits - 1); };
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const auto& pair : pairs)
+            ++counts[digitOf(pair)];
+        uint32_t sum = 0;
+        for (uint32_t& count : counts)
+            sum += std::exchange(count, sum);
+        for (const auto& pair : pairs)
+            other[counts[digitOf(pair)]++] = pair;
+        pairs.swap(other);
+    }
+}
+
 // Attributes with at most this many values have their keys written before the entries (dates, periods,
 // accounts, files: entries share them); the keys of the others (amounts, balances, uIDs) are written with the
 // first entry filed under them, where they are found again instead of being written twice.
@@ -1990,8 +2012,7 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
     }
     // Entries of one text keep the order the set walks them in (their contents and the order they were
     // added): ordered by address, the same entries made another file in another run or process.
-    std::stable_sort(byText.begin(), byText.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sharedBankEntriesStableSortByHash(byText);
     plan.entries.reserve(entries_.size());
     plan.positions.reserve(entries_.size());
     for (const auto& [hash, entry] : byText)
