@@ -831,7 +831,7 @@ struct SharedBankEntriesArchivePlan
                     __builtin_prefetch(membersOf(g + 2 * kAhead).data());
                 if (g + kAhead < end && !membersOf(g + kAhead).empty())
                     uidsByEntry.prefetch(membersOf(g + kAhead).front());
-                const ZVNSharedBankEntries::Members& of = membersOf(g);
+                const std::span<ZVNBankEntry* const> of = membersOf(g);
                 members.resize(of.size());
                 for (size_t i = 1; i < kAhead && i < of.size(); ++i)
                     uidsByEntry.prefetch(of[i]);
