@@ -506,7 +506,7 @@ void sharedBankEntriesFileAttribute(int attribute, const std::vector<ZVNBankEntr
 }
 
 // Files several attributes on the archiver's threads: each attribute of about one value per entry on its own,
-// the others in two shares that walk the entries once each (the words weigh as much as the rest).
+// the others in three shares that walk the entries once each: the words, the moments and periods, the texts.
 void sharedBankEntriesFileAttributesConcurrently(std::span<const int> numbers,
                                                  const std::vector<ZVNBankEntry*>& entries,
                                                  std::span<ZVNSharedBankEntries::ValueIndex* const> values)
@@ -516,9 +516,14 @@ void sharedBankEntriesFileAttributesConcurrently(std::span<const int> numbers,
         std::vector<int> numbers;
         std::vector<ZVNSharedBankEntries::ValueIndex*> values;
     };
-    std::vector<Task> tasks(2);
+    std::vector<Task> tasks(3);
     for (size_t a = 0; a < numbers.size(); ++a) {
-        Task* task = &tasks[numbers[a] == SBEWords ? 0 : 1];
+        const int n = numbers[a];
+        Task* task = &tasks[n == SBEWords ? 0
+                            : n == SBEDate || n == SBEDateValue || n == SBEDateOfUpdate || n == SBEQuarter ||
+                                      n == SBEYear || n == SBEMonth
+                                ? 1
+                                : 2];
         if (sharedBankEntriesHasValuePerEntry(numbers[a]))
             task = &tasks.emplace_back();
         task->numbers.push_back(numbers[a]);
