@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <span>
 #include <unordered_map>
 
 namespace {
@@ -159,7 +161,7 @@ QString sharedBankEntriesKeyOf(const ZVNBankEntry& entry, int attribute)
 class SharedBankEntriesFiler
 {
 public:
-    using Values = QHash<QString, std::vector<ZVNBankEntry*>>;
+    using Values = ZVNSharedBankEntries::ValueIndex;
     explicit SharedBankEntriesFiler(int attribute) : attribute_(attribute) {}
 
     void file(ZVNBankEntry* entry, Values& values)
@@ -262,8 +264,10 @@ std::pair<const void*, const QString*> sharedBankEntriesFieldOf(const ZVNBankEnt
     }
 }
 
-// Files the entries, in the order they were indexed, under one attribute (or the words) into `values`.
-void sharedBankEntriesFileAttribute(int attribute, const std::vector<ZVNBankEntry*>& entries,
+// Files the entries, in the order they were indexed, under one attribute (or the words) into `values`, one
+// entry at a time: for an index that holds values already, and for the attributes of about one value per
+// entry (amounts, balances, identifiers), where a value is not seen again.
+void sharedBankEntriesFileEachAttribute(int attribute, const std::vector<ZVNBankEntry*>& entries,
                                     SharedBankEntriesFiler::Values& values)
 {
     SharedBankEntriesFiler filer(attribute);
@@ -290,6 +294,244 @@ void sharedBankEntriesFileAttribute(int attribute, const std::vector<ZVNBankEntr
         values.reserve(qsizetype(entries.size()));
     for (size_t i = sampled; i < entries.size(); ++i)
         file(i);
+}
+
+// Files all entries under one attribute (or the words) into an empty index. Entries share their day, account,
+// file or period with many others: a value is known again by what it is made of - a text by where its
+// characters lie, a moment by its local day and time, a period by its number - so that its key text is
+// made and hashed once per value, not once per entry. The entries are numbered by value first and filed
+// in one go, each value's in the order they were indexed. The index receives its values in the order they
+// first occur, growing as it did when filed entry by entry: it walks them in the same order (the archive
+// writes them in that order).
+bool sharedBankEntriesHasValuePerEntry(int attribute)
+{
+    return attribute == SBEAmount || attribute == SBEBalance || attribute == SBEUID;
+}
+
+class SharedBankEntriesBulkFiler
+{
+public:
+    SharedBankEntriesBulkFiler(int attribute, size_t count) : attribute_(attribute)
+    {
+        filed_.reserve(attribute == SBEWords ? count * 3 : count);
+    }
+
+    void file(size_t position, const ZVNBankEntry& entry)
+    {
+        if (position == kSample)
+            groupsAtSample_ = keys_.size();
+        const BankEntryRecord& r = entry.record();
+        switch (attribute_) {
+        case SBEDate:
+        case SBEDateValue:
+        case SBEDateOfUpdate:
+            fileUnder(position, groupOfDate(attribute_ == SBEDate        ? r.date
+                                            : attribute_ == SBEDateValue ? r.dateValue
+                                                                         : r.dateOfUpdate));
+            return;
+        case SBECurrency:
+        case SBEAccount:
+        case SBEIban:
+        case SBEFileName:
+            fileUnder(position, groupOfField(attribute_ == SBECurrency  ? r.currency
+                                             : attribute_ == SBEAccount ? r.account
+                                             : attribute_ == SBEIban    ? r.iban
+                                                                        : r.fileName));
+            return;
+        case SBEFile:
+            fileUnder(position, groupOfField(entry.file()));
+            return;
+        case SBEQuarter:
+        case SBEYear:
+        case SBEMonth: {
+            // The same period numbers as the entry-by-entry filer, which decide the key.
+            const QDate day = r.date.isValid() ? r.date.date() : QDate::currentDate();
+            const int period = attribute_ == SBEYear ? day.year() : day.month();
+            const auto [group, added] = byValue_.insert(uint64_t(uint32_t(period)), uint32_t(keys_.size()));
+            if (added)
+                *group = groupOfText(sharedBankEntriesKeyOf(entry, attribute_));
+            fileUnder(position, *group);
+            return;
+        }
+        case SBEWords:
+            for (const uint32_t word : wordsOf(r.text))
+                fileUnder(position, word);
+            return;
+        default: // amounts, balances, identifiers: a value per entry, nothing to know again
+            fileUnder(position, groupOfText(sharedBankEntriesKeyOf(entry, attribute_)));
+        }
+    }
+
+    void finish(const std::vector<ZVNBankEntry*>& entries, ZVNSharedBankEntries::ValueIndex& values)
+    {
+        Q_ASSERT(values.isEmpty());
+        if (entries.size() <= kSample)
+            groupsAtSample_ = keys_.size();
+        // Each value's entries side by side, in the order they were filed.
+        std::vector<uint32_t> from(keys_.size() + 1, 0);
+        for (const auto& [group, position] : filed_)
+            ++from[group + 1];
+        for (size_t g = 1; g < from.size(); ++g)
+            from[g] += from[g - 1];
+        std::vector<ZVNBankEntry*> members(filed_.size());
+        {
+            std::vector<uint32_t> next(from.begin(), from.end() - 1);
+            for (const auto& [group, position] : filed_)
+                members[next[group]++] = entries[position];
+        }
+        filed_ = {};
+        // The entry-by-entry filer made the index large enough at once when the first entries showed about
+        // one value per entry; the index must grow the same way to walk its values in the same order.
+        const bool reserves = entries.size() >= kSample && groupsAtSample_ > kSample / 2;
+        for (size_t g = 0; g <= keys_.size(); ++g) {
+            if (reserves && g == groupsAtSample_)
+                values.reserve(qsizetype(entries.size()));
+            if (g == keys_.size())
+                break;
+            values[std::move(keys_[g])].assign(members.data() + from[g], from[g + 1] - from[g]);
+        }
+        keys_.clear();
+    }
+
+private:
+    static constexpr size_t kSample = 4096;
+
+    void fileUnder(size_t position, uint32_t group) { filed_.emplace_back(group, uint32_t(position)); }
+    uint32_t groupOfText(const QString& key)
+    {
+        const auto [group, added] = byText_.insert(key, uint32_t(keys_.size()));
+        if (added)
+            keys_.push_back(key);
+        return *group;
+    }
+    // A text by where its characters lie and its length (equal places hold equal texts while the entries
+    // hold them); else by the text.
+    static std::optional<uint64_t> placeOf(const QString& text)
+    {
+        const uint64_t at = uint64_t(reinterpret_cast<uintptr_t>(text.constData()));
+        if (at >> 48 || text.size() >= (qsizetype(1) << 15))
+            return std::nullopt;
+        return at | uint64_t(text.size()) << 48;
+    }
+    uint32_t groupOfField(const QString& text)
+    {
+        const std::optional<uint64_t> place = placeOf(text);
+        if (!place)
+            return groupOfText(sharedBankEntriesTextKey(text));
+        const auto [group, added] = byValue_.insert(*place, uint32_t(keys_.size()));
+        if (added)
+            *group = groupOfText(sharedBankEntriesTextKey(text));
+        return *group;
+    }
+    uint32_t groupOfDate(const QDateTime& value)
+    {
+        // Local moments by their fields, which decide the key; others are converted as the key does.
+        if (!value.isValid() || value.timeSpec() != Qt::LocalTime)
+            return groupOfText(sharedBankEntriesDateKey(value));
+        const qint64 moment = value.date().toJulianDay() * 86400000 + value.time().msecsSinceStartOfDay();
+        const auto [group, added] = byValue_.insert(uint64_t(moment), uint32_t(keys_.size()));
+        if (added)
+            *group = groupOfText(sharedBankEntriesDateKey(value));
+        return *group;
+    }
+    // The words of a booking text (three characters or more, each once), as values.
+    std::span<const uint32_t> wordsOf(const QString& text)
+    {
+        const std::optional<uint64_t> place = placeOf(text);
+        uint32_t* known = place ? byValue_.find(*place) : nullptr;
+        if (!known) {
+            const auto [byText, added] = wordsByText_.insert(text, uint32_t(wordLists_.size()));
+            if (added) {
+                std::vector<uint32_t> words;
+                QStringList seen;
+                for (const QString& word : text.split(QLatin1Char(' '))) {
+                    if (word.size() > 2 && !seen.contains(word)) {
+                        seen.append(word);
+                        words.push_back(groupOfText(word));
+                    }
+                }
+                wordLists_.push_back(std::move(words));
+            }
+            known = byText;
+            if (place)
+                byValue_.insert(*place, *byText);
+        }
+        return wordLists_[*known];
+    }
+
+    int attribute_;
+    size_t groupsAtSample_ = 0;
+    std::vector<QString> keys_;                    // by value, in the order first filed
+    std::vector<std::pair<uint32_t, uint32_t>> filed_; // value and entry position, in filing order
+    FlatHashMap<QString, uint32_t> byText_;
+    FlatHashMap<uint64_t, uint32_t> byValue_;       // texts' places, moments, periods; booking texts' lists
+    FlatHashMap<QString, uint32_t> wordsByText_;
+    std::vector<std::vector<uint32_t>> wordLists_;
+};
+
+// Files the entries, in the order they were indexed, under each attribute (or the words) of `numbers` into
+// its index in `values`, walking the entries once: each entry lies in its own block, and its fields are
+// read for all attributes while it is at hand.
+void sharedBankEntriesFileAttributes(std::span<const int> numbers, const std::vector<ZVNBankEntry*>& entries,
+                                     std::span<ZVNSharedBankEntries::ValueIndex* const> values)
+{
+    std::vector<SharedBankEntriesBulkFiler> filers;
+    std::vector<size_t> bulk;
+    for (size_t a = 0; a < numbers.size(); ++a) {
+        if (values[a]->isEmpty() && !sharedBankEntriesHasValuePerEntry(numbers[a])) {
+            filers.emplace_back(numbers[a], entries.size());
+            bulk.push_back(a);
+        } else {
+            sharedBankEntriesFileEachAttribute(numbers[a], entries, *values[a]);
+        }
+    }
+    if (filers.empty())
+        return;
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size())
+            __builtin_prefetch(&entries[i + kAhead]->record());
+        for (SharedBankEntriesBulkFiler& filer : filers)
+            filer.file(i, *entries[i]);
+    }
+    for (size_t f = 0; f < filers.size(); ++f)
+        filers[f].finish(entries, *values[bulk[f]]);
+}
+
+void sharedBankEntriesFileAttribute(int attribute, const std::vector<ZVNBankEntry*>& entries,
+                                    ZVNSharedBankEntries::ValueIndex& values)
+{
+    ZVNSharedBankEntries::ValueIndex* const into[] = {&values};
+    sharedBankEntriesFileAttributes(std::span(&attribute, 1), entries, into);
+}
+
+// Files several attributes on the archiver's threads: each attribute of about one value per entry on its own,
+// the others in three shares that walk the entries once each: the words, the moments and periods, the texts.
+void sharedBankEntriesFileAttributesConcurrently(std::span<const int> numbers,
+                                                 const std::vector<ZVNBankEntry*>& entries,
+                                                 std::span<ZVNSharedBankEntries::ValueIndex* const> values)
+{
+    struct Task
+    {
+        std::vector<int> numbers;
+        std::vector<ZVNSharedBankEntries::ValueIndex*> values;
+    };
+    std::vector<Task> tasks(3);
+    for (size_t a = 0; a < numbers.size(); ++a) {
+        const int n = numbers[a];
+        Task* task = &tasks[n == SBEWords ? 0
+                            : n == SBEDate || n == SBEDateValue || n == SBEDateOfUpdate || n == SBEQuarter ||
+                                      n == SBEYear || n == SBEMonth
+                                ? 1
+                                : 2];
+        if (sharedBankEntriesHasValuePerEntry(numbers[a]))
+            task = &tasks.emplace_back();
+        task->numbers.push_back(numbers[a]);
+        task->values.push_back(values[a]);
+    }
+    KeyedArchiver::runConcurrently(tasks.size(), [&](size_t t) {
+        sharedBankEntriesFileAttributes(tasks[t].numbers, entries, tasks[t].values);
+    });
 }
 
 int sharedBankEntriesAttributeNumber(const QString& attribute)
@@ -325,10 +567,10 @@ bool sharedBankEntriesOrder(const ZVNBankEntry* a, const ZVNBankEntry* b)
     return a->compare(*b) < 0;
 }
 
-std::vector<ZVNBankEntry*> sharedBankEntriesUnion(const std::vector<ZVNBankEntry*>& a,
-                                                  const std::vector<ZVNBankEntry*>& b)
+std::vector<ZVNBankEntry*> sharedBankEntriesUnion(std::span<ZVNBankEntry* const> a,
+                                                  std::span<ZVNBankEntry* const> b)
 {
-    std::vector<ZVNBankEntry*> result = a;
+    std::vector<ZVNBankEntry*> result(a.begin(), a.end());
     if (b.empty())
         return result;
     QSet<const ZVNBankEntry*> seen(a.begin(), a.end());
@@ -345,6 +587,28 @@ const QString& sharedBankEntriesAll()
 {
     static const QString all = QStringLiteral("all");
     return all;
+}
+
+// Sorts pairs by their hash, pairs of equal hashes kept in their order (as std::stable_sort would), digit by
+// digit from the lowest: a few passes over the pairs instead of a comparison sort's many.
+template <typename Pairs> void sharedBankEntriesStableSortByHash(Pairs& pairs)
+{
+    constexpr int kBits = 11;
+    constexpr size_t kDigits = size_t(1) << kBits;
+    Pairs other(pairs.size());
+    std::vector<uint32_t> counts(kDigits);
+    for (int shift = 0; shift < int(sizeof(size_t) * 8); shift += kBits) {
+        const auto digitOf = [shift](const auto& pair) { return size_t(pair.first >> shift) & (kDigits - 1); };
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const auto& pair : pairs)
+            ++counts[digitOf(pair)];
+        uint32_t sum = 0;
+        for (uint32_t& count : counts)
+            sum += std::exchange(count, sum);
+        for (const auto& pair : pairs)
+            other[counts[digitOf(pair)]++] = pair;
+        pairs.swap(other);
+    }
 }
 
 // Attributes with at most this many values have their keys written before the entries (dates, periods,
@@ -364,7 +628,7 @@ struct SharedBankEntriesArchivePlan
         int attribute;
         bool few;
         const QString* key;
-        const std::vector<ZVNBankEntry*>* members;
+        const ZVNSharedBankEntries::Members* members;
     };
     // The arrays are large and filled once: on huge pages, they cost a few page faults instead of thousands.
     template <typename T> using Array = std::vector<T, LargePageAllocator<T>>;
@@ -561,7 +825,7 @@ struct SharedBankEntriesArchivePlan
             // need (their member lists, then their first members' slots) is asked for while this one is
             // written. Within a large set, the slots of members further on.
             constexpr size_t kAhead = 8;
-            const auto membersOf = [&](size_t g) -> const std::vector<ZVNBankEntry*>& {
+            const auto membersOf = [&](size_t g) -> const ZVNSharedBankEntries::Members& {
                 return *groups[g].members;
             };
             std::vector<uint64_t> members;
@@ -572,7 +836,7 @@ struct SharedBankEntriesArchivePlan
                     __builtin_prefetch(membersOf(g + 2 * kAhead).data());
                 if (g + kAhead < end && !membersOf(g + kAhead).empty())
                     uidsByEntry.prefetch(membersOf(g + kAhead).front());
-                const std::vector<ZVNBankEntry*>& of = membersOf(g);
+                const std::span<ZVNBankEntry* const> of = membersOf(g);
                 members.resize(of.size());
                 for (size_t i = 1; i < kAhead && i < of.size(); ++i)
                     uidsByEntry.prefetch(of[i]);
@@ -1008,16 +1272,17 @@ std::vector<int> ZVNSharedBankEntries::archivedIndexNumbers() const
 void ZVNSharedBankEntries::fileEveryIndex()
 {
     Q_ASSERT(MainThread::isMainThread() || !QCoreApplication::instance());
-    // Each attribute on its own thread, into its own index; this thread waits for them all, so that
-    // nothing else reaches the store meanwhile.
+    // The attributes shared out over threads, each into its own index; this thread waits for them all, so
+    // that nothing else reaches the store meanwhile.
     std::vector<int> unfiled;
+    std::vector<ValueIndex*> into;
     for (const int number : archivedIndexNumbers()) {
-        if (!indexFiled_[size_t(number)])
+        if (!indexFiled_[size_t(number)]) {
             unfiled.push_back(number);
+            into.push_back(&index_[size_t(number)]);
+        }
     }
-    KeyedArchiver::runConcurrently(unfiled.size(), [&](size_t i) {
-        sharedBankEntriesFileAttribute(unfiled[i], indexedOrder_, index_[size_t(unfiled[i])]);
-    });
+    sharedBankEntriesFileAttributesConcurrently(unfiled, indexedOrder_, into);
     for (const int number : unfiled)
         indexFiled_[size_t(number)] = true;
 }
@@ -1280,8 +1545,8 @@ QStringList ZVNSharedBankEntries::indexedValuesForAttribute(const QString& attri
 // --- Queries
 // -------------------------------------------------------------------------------------------------
 
-const std::vector<ZVNBankEntry*>* ZVNSharedBankEntries::indexed(const QString& attribute,
-                                                                const QString& key) const
+const ZVNSharedBankEntries::Members* ZVNSharedBankEntries::indexed(const QString& attribute,
+                                                                   const QString& key) const
 {
     const int number = indexNumber(attribute);
     if (number < 0)
@@ -1296,7 +1561,7 @@ std::vector<ZVNBankEntry*> ZVNSharedBankEntries::entriesFor(const QString& attri
 {
     if (value != sharedBankEntriesAll()) {
         const auto* found = indexed(attribute, value);
-        return found ? *found : std::vector<ZVNBankEntry*>();
+        return found ? found->toVector() : std::vector<ZVNBankEntry*>();
     }
     std::vector<ZVNBankEntry*> all;
     const int number = indexNumber(attribute);
@@ -1338,7 +1603,7 @@ ZVNSharedBankEntries::bankEntriesForAttributeValue(const QString& attribute, con
 ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForWord(const QString& word) const
 {
     const auto* found = indexed(QStringLiteral("text"), word);
-    return found ? sortedList(*found) : EntryList();
+    return found ? sortedList(found->toVector()) : EntryList();
 }
 
 ZVNSharedBankEntries::EntryList
@@ -1363,7 +1628,7 @@ ZVNSharedBankEntries::bankEntriesForAccountWithAnyRepresentationZvnData(const QS
          {indexed(QStringLiteral("account"), account), indexed(QStringLiteral("iban"), iban),
           iban == account ? nullptr : indexed(QStringLiteral("account"), iban)}) {
         if (found)
-            entries = entries.empty() ? *found : sharedBankEntriesUnion(entries, *found);
+            entries = sharedBankEntriesUnion(entries, *found);
     }
     EntryList list;
     list.reserve(qsizetype(entries.size()));
@@ -1431,8 +1696,8 @@ ZVNSharedBankEntries::bankEntriesForYearQuarterAccount(const QString& year, cons
     } else {
         const auto* byAccount = indexed(QStringLiteral("account"), account);
         const auto* byIban = indexed(QStringLiteral("iban"), account);
-        ofAccount = sharedBankEntriesUnion(byAccount ? *byAccount : std::vector<ZVNBankEntry*>(),
-                                           byIban ? *byIban : std::vector<ZVNBankEntry*>());
+        ofAccount = sharedBankEntriesUnion(byAccount ? std::span(*byAccount) : std::span<ZVNBankEntry* const>(),
+                                           byIban ? std::span(*byIban) : std::span<ZVNBankEntry* const>());
     }
     std::vector<ZVNBankEntry*> result;
     for (ZVNBankEntry* entry : ofAccount) {
@@ -1456,7 +1721,7 @@ ZVNSharedBankEntries::bankEntriesForYearMonthAccount(const QString& year, const 
                               {SBEMonth, allForLocalizedAllValue(month)},
                               {SBEAccount, allForLocalizedAllValue(account)}};
     // Walk the shortest list of the values asked for; check the others on each entry.
-    const std::vector<ZVNBankEntry*>* shortest = nullptr;
+    const Members* shortest = nullptr;
     int walked = -1;
     for (int i = 0; i < 3; ++i) {
         if (filters[i].value.isNull())
@@ -1474,7 +1739,7 @@ ZVNSharedBankEntries::bankEntriesForYearMonthAccount(const QString& year, const 
     const std::vector<ZVNBankEntry*> all =
         shortest ? std::vector<ZVNBankEntry*>() : entriesFor(attributes()[SBEYear], sharedBankEntriesAll());
     std::vector<ZVNBankEntry*> result;
-    for (ZVNBankEntry* entry : shortest ? *shortest : all) {
+    for (ZVNBankEntry* entry : shortest ? std::span(*shortest) : std::span<ZVNBankEntry* const>(all)) {
         bool matches = true;
         for (int i = 0; i < 3 && matches; ++i) {
             if (i != walked && filters[i].value != sharedBankEntriesAll())
@@ -1703,10 +1968,17 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
     // Encoding changes nothing in the store: attributes not filed yet (save files them first) are filed
     // for the archive alone, each on its own thread.
     std::vector<ValueIndex> filedHere(numbers.size());
-    KeyedArchiver::runConcurrently(numbers.size(), [&](size_t i) {
-        if (!indexFiled_[size_t(numbers[i])])
-            sharedBankEntriesFileAttribute(numbers[i], indexedOrder_, filedHere[i]);
-    });
+    {
+        std::vector<int> unfiled;
+        std::vector<ValueIndex*> into;
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            if (!indexFiled_[size_t(numbers[i])]) {
+                unfiled.push_back(numbers[i]);
+                into.push_back(&filedHere[i]);
+            }
+        }
+        sharedBankEntriesFileAttributesConcurrently(unfiled, indexedOrder_, into);
+    }
     const auto valuesOf = [&](size_t i) -> const ValueIndex& {
         return indexFiled_[size_t(numbers[i])] ? index_[size_t(numbers[i])] : filedHere[i];
     };
@@ -1745,8 +2017,7 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
     }
     // Entries of one text keep the order the set walks them in (their contents and the order they were
     // added): ordered by address, the same entries made another file in another run or process.
-    std::stable_sort(byText.begin(), byText.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sharedBankEntriesStableSortByHash(byText);
     plan.entries.reserve(entries_.size());
     plan.positions.reserve(entries_.size());
     for (const auto& [hash, entry] : byText)

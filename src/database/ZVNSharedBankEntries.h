@@ -276,8 +276,46 @@ private:
         QString year;
         QString quarter;
     };
-    // Entries under one value of an attribute, in the order they were filed.
-    using ValueIndex = QHash<QString, std::vector<ZVNBankEntry*>>;
+public:
+    // Entries under one value of an attribute, in the order they were filed. Amounts, balances and
+    // identifiers have about one entry per value: a single entry is kept in place, not in a block of its own.
+    class Members
+    {
+    public:
+        ZVNBankEntry* const* begin() const { return many_.empty() ? &one_ : many_.data(); }
+        ZVNBankEntry* const* end() const { return begin() + size(); }
+        ZVNBankEntry* const* data() const { return begin(); }
+        size_t size() const { return many_.empty() ? (one_ ? 1 : 0) : many_.size(); }
+        bool empty() const { return !one_; }
+        ZVNBankEntry* front() const { return one_; }
+        ZVNBankEntry* operator[](size_t i) const { return begin()[i]; }
+        void push_back(ZVNBankEntry* entry) // never null
+        {
+            if (!one_) {
+                one_ = entry;
+                return;
+            }
+            if (many_.empty())
+                many_.push_back(one_);
+            many_.push_back(entry);
+        }
+        void assign(ZVNBankEntry* const* first, size_t count)
+        {
+            one_ = count ? *first : nullptr;
+            if (count > 1)
+                many_.assign(first, first + count);
+            else
+                many_.clear();
+        }
+        std::vector<ZVNBankEntry*> toVector() const { return {begin(), end()}; }
+
+    private:
+        ZVNBankEntry* one_ = nullptr; // the first entry
+        std::vector<ZVNBankEntry*> many_; // all of them, once there are two or more
+    };
+    using ValueIndex = QHash<QString, Members>;
+
+private:
     // The attributes, then the words of the booking text.
     static constexpr int kIndexCount = 15;
 
@@ -301,7 +339,7 @@ private:
     // set only while its entries are indexed.
     struct ParsedFilesRecorded;
     ParsedFilesRecorded* parsedFilesRecorded_ = nullptr;
-    const std::vector<ZVNBankEntry*>* indexed(const QString& attribute, const QString& key) const;
+    const Members* indexed(const QString& attribute, const QString& key) const;
     // The entries of an attribute's value ("all": of every value), for combining.
     std::vector<ZVNBankEntry*> entriesFor(const QString& attribute, const QString& value) const;
     EntryList sortedList(const std::vector<ZVNBankEntry*>& entries) const;

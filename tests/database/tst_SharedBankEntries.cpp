@@ -347,6 +347,119 @@ private slots:
         QCOMPARE(store.bankEntriesForAttributeValue("amount", QVariant::fromValue(*equal)).size(), 1);
     }
 
+    // Values whose key texts are equal or differ (a decimal's trailing zeros and sign of zero, an absent
+    // value, moments at and after midnight and on the days the clock changes, null and empty texts, equal
+    // texts in separate objects, a word repeated) are filed alike whether a store files all its entries
+    // when first asked or each entry as it is indexed: the same values in the same order, the same answers.
+    // `many` repeats the values over more entries than the filing samples before sizing its table.
+    void equalAndDifferentValuesFiledAlike_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QStringList>("values"); // one entry each; "<none>" for an absent or null value
+        QTest::addColumn<QVariant>("query");
+        QTest::addColumn<QStringList>("keys"); // sorted; empty: only their number is checked
+        QTest::addColumn<int>("keyCount");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<int>("many");
+        const auto decimal = [](const char* text) { return QVariant::fromValue(*Decimal::fromString(text)); };
+        QTest::newRow("amounts with and without trailing zeros")
+            << "amount" << QStringList{"1.50", "1.5", "1.500", "15"} << decimal("1.5")
+            << QStringList{"1.5", "15"} << 2 << 3 << 1;
+        QTest::newRow("amounts of zero, negative and not")
+            << "amount" << QStringList{"-0.00", "0", "0.0"} << decimal("0") << QStringList{"0"} << 1 << 3 << 1;
+        QTest::newRow("an absent amount") << "amount" << QStringList{"<none>", "3", "<none>"} << decimal("3")
+                                          << QStringList{"", "3"} << 2 << 1 << 1;
+        QTest::newRow("balances over many entries")
+            << "balance" << QStringList{"2.0", "2", "-2", "7.25", "<none>"} << decimal("2") << QStringList()
+            << 4 << 4000 << 2000;
+        QTest::newRow("booking moments at and after midnight")
+            << "date" << QStringList{"2024-01-05T00:00:00", "2024-01-05T12:00:00", "2024-01-05T00:00:00"}
+            << QVariant(QDate(2024, 1, 5)) << QStringList() << 2 << 2 << 1;
+        QTest::newRow("value days on the days the clock changes")
+            << "dateValue"
+            << QStringList{"2024-03-31T00:00:00", "2024-03-31T04:00:00", "2024-10-27T00:00:00",
+                           "2024-10-27T02:30:00", "<none>"}
+            << QVariant(QDate(2024, 10, 27).startOfDay()) << QStringList() << 5 << 1 << 1;
+        QTest::newRow("null and empty currencies") << "currency" << QStringList{"<none>", "", "CHF"}
+                                                   << QVariant(QString("")) << QStringList{"", "CHF"} << 2 << 2
+                                                   << 1;
+        QTest::newRow("equal accounts in separate texts over many entries")
+            << "account" << QStringList{sharedEntriesTestIban, sharedEntriesTestOtherIban, sharedEntriesTestIban}
+            << QVariant(sharedEntriesTestIban) << QStringList{sharedEntriesTestOtherIban, sharedEntriesTestIban}
+            << 2 << 4000 << 2000;
+        QTest::newRow("identifiers null, empty and not") << "uID" << QStringList{"<none>", "", "A1", "A1"}
+                                                         << QVariant(QString("A1")) << QStringList{"", "A1"} << 2
+                                                         << 2 << 1;
+        QTest::newRow("words repeated and shared")
+            << "text" << QStringList{"Miete Miete Zins", "Miete Miete Zins", "ab Zinsen", "<none>"}
+            << QVariant(QString("Miete")) << QStringList{"Miete", "Zins", "Zinsen"} << 3 << 2 << 1;
+        QTest::newRow("periods of the booking day")
+            << "bankEntryMonth" << QStringList{"2024-01-31T23:00:00", "2023-01-01T00:00:00", "2024-02-01T00:00:00"}
+            << QVariant(QString("1")) << QStringList{"1", "2"} << 2 << 2 << 1;
+    }
+    void equalAndDifferentValuesFiledAlike()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(QStringList, values);
+        QFETCH(QVariant, query);
+        QFETCH(QStringList, keys);
+        QFETCH(int, keyCount);
+        QFETCH(int, found);
+        QFETCH(int, many);
+        ZVNSharedBankEntries atOnce;
+        ZVNSharedBankEntries atFirstUse;
+        sharedEntriesTestFileAtOnce(atOnce);
+        int number = 0;
+        for (int round = 0; round < many; ++round) {
+            for (const QString& value : values) {
+                // Each value in a text of its own: equal texts never share their characters here.
+                const QString text = value == u"<none>" ? QString() : QString::fromUtf8(value.toUtf8());
+                const auto entry = sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5),
+                                                          QDate(2024, 1, 5), "1", "1");
+                BankEntryRecord r = entry->record();
+                r.acctSvcrRef = QString::number(number++); // no two entries equal
+                if (attribute == u"amount" || attribute == u"balance") {
+                    (attribute == u"amount" ? r.amount : r.balance) =
+                        text.isNull() ? std::nullopt : Decimal::fromString(text);
+                } else if (attribute == u"date" || attribute == u"dateValue" || attribute == u"bankEntryMonth") {
+                    (attribute == u"dateValue" ? r.dateValue : r.date) = QDateTime::fromString(text, Qt::ISODate);
+                } else if (attribute == u"currency") {
+                    r.currency = text;
+                } else if (attribute == u"account") {
+                    r.account = text;
+                } else if (attribute == u"text") {
+                    r.text = text;
+                }
+                auto filed = ZVNBankEntry::bankEntryWithRecord(r);
+                filed->setUID(attribute == u"uID" ? text : QString::number(number));
+                for (ZVNSharedBankEntries* store : {&atOnce, &atFirstUse}) {
+                    QVERIFY(store->addBankEntry(filed));
+                    store->indexBankEntry(filed);
+                }
+            }
+        }
+        const QStringList filed = atFirstUse.indexedValuesForAttribute(attribute);
+        QStringList sorted = filed;
+        sorted.sort();
+        QCOMPARE(sorted.size(), qsizetype(keyCount));
+        if (!keys.isEmpty())
+            QCOMPARE(sorted, keys);
+        if (many == 1)
+            QCOMPARE(filed, atOnce.indexedValuesForAttribute(attribute)); // also in the same order
+        else
+            QCOMPARE(sorted, [&] {
+                QStringList other = atOnce.indexedValuesForAttribute(attribute);
+                other.sort();
+                return other;
+            }());
+        const auto answer = attribute == u"text" ? atFirstUse.bankEntriesForWord(query.toString())
+                                                 : atFirstUse.bankEntriesForAttributeValue(attribute, query);
+        const auto expected = attribute == u"text" ? atOnce.bankEntriesForWord(query.toString())
+                                                   : atOnce.bankEntriesForAttributeValue(attribute, query);
+        QCOMPARE(sharedEntriesTestIds(answer), sharedEntriesTestIds(expected));
+        QCOMPARE(answer.size(), found);
+    }
+
     // Indexes filed at their first use answer as indexes filed at once. The same steps run on two stores: one
     // asks for every index before each step (its entries are filed as they are indexed), the other asks
     // for nothing until it is queried; every query must answer the same after each step: entries indexed,
