@@ -5,28 +5,7 @@
 
 #include <QDateTime>
 
-namespace {
-
 constexpr qint64 kDaySortTextsMSecsPerDay = 86400000;
-
-// The day's eight digits as the formatter writes them for a year of four digits.
-QString daySortTextsDigits(const QDate& day)
-{
-    const int year = day.year(), month = day.month(), date = day.day();
-    QString text(8, Qt::Uninitialized);
-    QChar* out = text.data();
-    out[0] = QLatin1Char(char('0' + year / 1000));
-    out[1] = QLatin1Char(char('0' + year / 100 % 10));
-    out[2] = QLatin1Char(char('0' + year / 10 % 10));
-    out[3] = QLatin1Char(char('0' + year % 10));
-    out[4] = QLatin1Char(char('0' + month / 10));
-    out[5] = QLatin1Char(char('0' + month % 10));
-    out[6] = QLatin1Char(char('0' + date / 10));
-    out[7] = QLatin1Char(char('0' + date % 10));
-    return text;
-}
-
-} // namespace
 
 QString DaySortTexts::sortText(const QDateTime& moment, LocalTimeOffsets& offsets)
 {
@@ -58,11 +37,11 @@ QString DaySortTexts::dayText(qint64 julianDay, LocalTimeOffsets& offsets)
     const qint64 last = first + kDaySortTextsMSecsPerDay - 1;
     if (last != offsets.msecsSinceEpoch(QDateTime(day, QTime(23, 59, 59, 999))))
         return QString();
-    // The formatter's zone must start and end the day at the same instants; it keeps an offset for longer
-    // than a day as the local zone does, so the moments in between are the day's too.
-    QString text = daySortTextsDigits(day);
-    if (DateFormat::formatYyyyMMdd(first) != text || DateFormat::formatYyyyMMdd(last) != text ||
-        DateFormat::formatYyyyMMdd(first - 1) == text || DateFormat::formatYyyyMMdd(last + 1) == text)
+    // The formatter's zone must start and end a day at the same instants: then it names every moment in
+    // between as it names the first (it keeps an offset for longer than a day, as the local zone does).
+    QString text = DateFormat::formatYyyyMMdd(first);
+    if (DateFormat::formatYyyyMMdd(last) != text || DateFormat::formatYyyyMMdd(first - 1) == text ||
+        DateFormat::formatYyyyMMdd(last + 1) == text)
         return QString();
     return text;
 }
