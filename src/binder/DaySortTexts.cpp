@@ -27,12 +27,7 @@ QString DaySortTexts::dayText(qint64 julianDay, LocalTimeOffsets& offsets)
     const QDate day = QDate::fromJulianDay(julianDay);
     if (day.year() < 1971 || day.year() > 2099)
         return QString();
-    // One offset all day: the zone does not change between noon the day before and noon the day after.
-    const QTime noon(12, 0);
-    const int before = QDateTime(day.addDays(-1), noon).offsetFromUtc();
-    const int after = QDateTime(day.addDays(1), noon).offsetFromUtc();
-    if (before != after)
-        return QString();
+    // A day of exactly 24 hours (the offsets tell a day when the zone changes, which is longer or shorter).
     const qint64 first = offsets.msecsSinceEpoch(QDateTime(day, QTime(0, 0)));
     const qint64 last = first + kDaySortTextsMSecsPerDay - 1;
     if (last != offsets.msecsSinceEpoch(QDateTime(day, QTime(23, 59, 59, 999))))

@@ -3,12 +3,12 @@
 // one of them was formatted through the date formatter and its calendar.
 //
 // A day's text is taken only where it is certain to be the formatter's answer for every moment of that
-// day: the day keeps one offset from UTC (as LocalTimeOffsets tells: the same at noon the day before and
-// the day after), and the formatter's own zone starts and ends that day at the same instants (it names the
-// day's first and last millisecond with the day's text and the milliseconds just outside with others).
-// Any other date (a day when the zone changes, years far from today, moments not in local time, a
-// formatter whose zone differs) is formatted as before. One cache serves one task; not shared between
-// threads.
+// day: the day lasts exactly 24 hours from its first moment (as LocalTimeOffsets converts them), and the
+// formatter's own zone starts and ends that day at the same instants (it names the day's first and last
+// millisecond with one text and the milliseconds just outside with others); as LocalTimeOffsets, this
+// takes it that no zone changes twice within a day. Any other date (a day when the zone changes, years far
+// from today, moments not in local time, a formatter whose zone differs) is formatted as before. One cache
+// serves one task; not shared between threads.
 #pragma once
 
 #include "platform/FlatHashMap.h"
