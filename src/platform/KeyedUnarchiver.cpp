@@ -458,7 +458,7 @@ ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
     keyListPositions_.clear();
     lastKeyList_ = 0;
     lastKeyListPositions_ = nullptr;
-    localDates_.clear();
+    localDates_ = {};
     auto finishing = std::move(finishing_);
     if (hasFailed())
         return ArchiveValue();
@@ -980,10 +980,11 @@ QDateTime KeyedUnarchiver::localDateTime(const ArchiveValue& date)
     const double seconds = date.toDate().secondsSince2001;
     if (std::isnan(seconds))
         return date.toDateTime().toLocalTime();
-    auto it = localDates_.constFind(seconds);
-    if (it == localDates_.cend())
-        it = localDates_.insert(seconds, date.toDateTime().toLocalTime());
-    return *it;
+    uint64_t bits = 0;
+    memcpy(&bits, &seconds, sizeof bits);
+    if (const QDateTime* known = localDates_.find(bits))
+        return *known;
+    return *localDates_.insert(bits, date.toDateTime().toLocalTime()).first;
 }
 
 KeyedUnarchiver::KeyedUnarchiver(const KeyedUnarchiver& first, QLatin1StringView flatClass)

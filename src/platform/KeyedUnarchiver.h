@@ -281,7 +281,7 @@ private:
     std::vector<uint8_t>* lastKeyListPositions_ = nullptr;
     KeyLayout keyLayouts_[64];
     uint32_t classKey_ = kNotAKey;                // the number of "$class"
-    QHash<double, QDateTime> localDates_;               // for localDateTime(), by seconds since 2001
+    FlatHashMap<uint64_t, QDateTime> localDates_; // for localDateTime(), by the bits of seconds since 2001
     std::vector<Frame> frames_;
     std::vector<std::pair<std::shared_ptr<ArchiveObject>, std::function<void()>>> finishing_;
     int depth_ = 0;
