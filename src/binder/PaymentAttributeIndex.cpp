@@ -1,5 +1,6 @@
 #include "binder/PaymentAttributeIndex.h"
 
+#include "binder/DaySortTexts.h"
 #include "model/Payment.h"
 #include "platform/Decimal.h"
 #include "platform/Processors.h"
@@ -480,13 +481,16 @@ void PaymentAttributeIndex::insertUnderKey(Record& record, int attribute, Key wa
 }
 
 QVariant PaymentAttributeIndex::filedValue(const Payment& payment, const Specs& specs, int attribute,
-                                           LocalTimeOffsets& offsets)
+                                           LocalTimeOffsets& offsets, DaySortTexts* days)
 {
     const AttributeSpec* spec = specs[attribute];
     if (!spec || !spec->get)
         return QVariant();
-    if (spec->get == dateStringForSortGetter())
+    if (spec->get == dateStringForSortGetter()) {
+        if (days)
+            return AttributeValue::from(days->sortText(payment.date(), offsets));
         return AttributeValue::from(payment.dateStringForSortWithOffsets(offsets)); // no zone file check each
+    }
     return spec->get(payment);
 }
 
@@ -690,6 +694,7 @@ std::vector<quint32> PaymentAttributeIndex::fileAttributesInBulk(const BulkFilin
         const Bucket* previousBucket = nullptr; // a deque's elements stay where they are as it grows
     };
     std::vector<Walk> walks(width);
+    DaySortTexts days;
     for (qsizetype p = 0; p < all; ++p) {
         const Payment& payment = *payments.at(p);
         const Specs& specs = *bulk.specs[size_t(p)];
@@ -698,7 +703,7 @@ std::vector<quint32> PaymentAttributeIndex::fileAttributesInBulk(const BulkFilin
             const int i = attributes[k];
             Walk& walk = walks[k];
             Lists& lists = lists_[size_t(i)];
-            const QVariant value = filedValue(payment, specs, i, offsets);
+            const QVariant value = filedValue(payment, specs, i, offsets, &days);
             quint32 number;
             if (walk.previousBucket &&
                 sameTextAsBucket(*walk.previousBucket, value, i != orderNumberAttribute())) {

@@ -29,6 +29,8 @@
 #include <unordered_map>
 #include <vector>
 
+class DaySortTexts;
+
 class AttributeTable;
 class Entry;
 struct AttributeSpec;
@@ -170,9 +172,10 @@ private:
     static QVariant (*dateStringForSortGetter())(const Entry&);
     Key keyFor(int attribute, const QVariant& value) const;
     static Key keyFor(int attribute, const QVariant& value, LocalTimeOffsets& offsets);
-    // The payment's present value of the attribute, as filing reads it.
+    // The payment's present value of the attribute, as filing reads it; `days`, when given, makes the
+    // sort texts of dates once per day.
     static QVariant filedValue(const Payment& payment, const Specs& specs, int attribute,
-                               LocalTimeOffsets& offsets);
+                               LocalTimeOffsets& offsets, DaySortTexts* days = nullptr);
     // Files every payment of a bulk filing under each of the attributes, in one walk over the payments.
     // Touches those attributes' lists only, so groups of attributes can be filed side by side; answers per
     // payment and attribute (in the order given) the number + 1 of its list, for the records.

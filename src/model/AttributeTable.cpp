@@ -3,6 +3,8 @@
 #include "foundation/DateHelpers.h"
 #include "model/ValueDefaults.h"
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -22,9 +24,35 @@ AttributeTable::AttributeTable(const AttributeTable* parent, std::vector<Attribu
     }
     if (requestedFields)
         requested_ = *requestedFields;
+    static std::atomic<quint64> serials{0};
+    serial_ = ++serials;
 }
 
 const AttributeSpec* AttributeTable::find(const QString& name) const
+{
+    // Records are asked for the same few names again and again (a binder's status pass asks every payment
+    // for each of its requested fields by name): this thread's latest answers are kept per table and name,
+    // placed by where the name's characters lie (a literal's always lie in one place) and known again by
+    // the characters themselves. Each slot holds its name, and the table's serial instead of its address.
+    struct Recent
+    {
+        quint64 serial = 0;
+        QString name;
+        const AttributeSpec* spec = nullptr;
+    };
+    thread_local std::array<Recent, 64> recent;
+    const auto place = quintptr(name.constData()) ^ quintptr(serial_ * 0x9E3779B97F4A7C15ull);
+    Recent& slot = recent[(place >> 4 ^ place >> 11) % recent.size()];
+    if (slot.serial == serial_ && slot.name == name)
+        return slot.spec;
+    const AttributeSpec* spec = findByHash(name);
+    slot.serial = serial_;
+    slot.name = name;
+    slot.spec = spec;
+    return spec;
+}
+
+const AttributeSpec* AttributeTable::findByHash(const QString& name) const
 {
     const auto it = byName_.constFind(name);
     return it == byName_.constEnd() ? nullptr : &it.value();

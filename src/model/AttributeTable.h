@@ -52,6 +52,9 @@ public:
     // Without `requestedFields` the parent's list applies.
     AttributeTable(const AttributeTable* parent, std::vector<AttributeSpec> own,
                    std::optional<QStringList> requestedFields = std::nullopt);
+    // Each table is its own: find() answers with addresses inside it.
+    AttributeTable(const AttributeTable&) = delete;
+    AttributeTable& operator=(const AttributeTable&) = delete;
 
     const AttributeSpec* find(const QString& name) const;
     const QStringList& attributesNames() const { return names_; }
@@ -60,9 +63,12 @@ public:
     QStringList allNames() const;
 
 private:
+    const AttributeSpec* findByHash(const QString& name) const;
+
     QHash<QString, AttributeSpec> byName_;
     QStringList names_;
     QStringList requested_;
+    quint64 serial_ = 0; // unique among the tables of the process, for find()'s recent answers
 };
 
 // --- Conversions between accessor types and attribute values ---------------------------------------------

@@ -257,6 +257,7 @@ KeyedUnarchiver::KeyLayout* KeyedUnarchiver::keyLayout(const PlistObject& dict)
     }
     layout.listSerial = 0;
     layout.listSlots.clear();
+    layout.named.reset();
     return &layout;
 }
 
@@ -457,7 +458,7 @@ ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
     keyListPositions_.clear();
     lastKeyList_ = 0;
     lastKeyListPositions_ = nullptr;
-    localDates_.clear();
+    localDates_ = {};
     auto finishing = std::move(finishing_);
     if (hasFailed())
         return ArchiveValue();
@@ -896,18 +897,13 @@ uint64_t KeyedUnarchiver::nextSerial()
 
 void KeyedUnarchiver::decodeAllKeys(const std::function<void(const QString&, const ArchiveValue&)>& take)
 {
-    decodeAllKeysWith([&take](const QString& key, uint64_t, const ArchiveValue& value) { take(key, value); });
+    decodeAllKeysWith([&take](const QString& key, uint32_t, const ArchiveValue& value) { take(key, value); });
 }
 
 void KeyedUnarchiver::decodeAllKeys(
     const std::function<void(const QString&, uint32_t, const ArchiveValue&)>& take)
 {
-    decodeAllKeysWith([this, &take](const QString& key, uint64_t ref, const ArchiveValue& value) {
-        uint32_t number = kNotAKey;
-        // The key object was read as a text just now, so numbering it does not fail; if it did, its text
-        // gives the same number.
-        if (!keyNumberOfRef(ref, &number, false) || number == kNotAKey)
-            number = keyNumber(key);
+    decodeAllKeysWith([&take](const QString& key, uint32_t number, const ArchiveValue& value) {
         take(key, number, value);
     });
 }
@@ -918,6 +914,39 @@ template <class Take> void KeyedUnarchiver::decodeAllKeysWith(Take&& take)
         return;
     // A copy: decoding a value pushes frames of its own.
     const PlistObject dict = frames_.back().dict;
+    // Records of a class share their keys: the layout's numbers and texts serve them all, without a
+    // look-up per key.
+    if (KeyLayout* layout = keyLayout(dict)) {
+        if (!layout->named) {
+            auto named = std::make_shared<KeyLayout::NamedKeys>();
+            named->numbers = layout->numbers;
+            named->names.resize(named->numbers.size());
+            for (size_t i = 0; i < named->names.size(); ++i) {
+                if (named->numbers[i] == kNotAKey || named->numbers[i] == classKey_)
+                    continue;
+                PlistObject key;
+                if (!plistObject(view_.reference(dict, i), &key))
+                    return;
+                named->names[i] = view_.string(key);
+            }
+            layout->named = std::move(named);
+        }
+        // A copy: the layout's place may be taken by another dictionary's while values are decoded.
+        const std::shared_ptr<const KeyLayout::NamedKeys> named = layout->named;
+        for (uint64_t i = 0; i < dict.length; ++i) {
+            const QString& key = named->names[size_t(i)];
+            if (key.isNull())
+                continue;
+            PlistObject value;
+            const uint64_t valueRef = view_.reference(dict, dict.length + i);
+            if (!view_.smallObject(valueRef, &value) && !plistObject(valueRef, &value))
+                return;
+            take(key, named->numbers[size_t(i)], decodeValue(value));
+            if (hasFailed())
+                return;
+        }
+        return;
+    }
     for (uint64_t i = 0; i < dict.length; ++i) {
         const uint64_t ref = view_.reference(dict, i);
         auto it = keyNames_.find(ref);
@@ -933,7 +962,12 @@ template <class Take> void KeyedUnarchiver::decodeAllKeysWith(Take&& take)
         PlistObject value;
         if (!plistObject(view_.reference(dict, dict.length + i), &value))
             return;
-        take(key, ref, decodeValue(value));
+        uint32_t number = kNotAKey;
+        // The key object was read as a text just now, so numbering it does not fail; if it did, its text
+        // gives the same number.
+        if (!keyNumberOfRef(ref, &number, false) || number == kNotAKey)
+            number = keyNumber(key);
+        take(key, number, decodeValue(value));
         if (hasFailed())
             return;
     }
@@ -946,10 +980,11 @@ QDateTime KeyedUnarchiver::localDateTime(const ArchiveValue& date)
     const double seconds = date.toDate().secondsSince2001;
     if (std::isnan(seconds))
         return date.toDateTime().toLocalTime();
-    auto it = localDates_.constFind(seconds);
-    if (it == localDates_.cend())
-        it = localDates_.insert(seconds, date.toDateTime().toLocalTime());
-    return *it;
+    uint64_t bits = 0;
+    memcpy(&bits, &seconds, sizeof bits);
+    if (const QDateTime* known = localDates_.find(bits))
+        return *known;
+    return *localDates_.insert(bits, date.toDateTime().toLocalTime()).first;
 }
 
 KeyedUnarchiver::KeyedUnarchiver(const KeyedUnarchiver& first, QLatin1StringView flatClass)

@@ -233,6 +233,15 @@ private:
         int classPosition = -1;     // the first "$class"
         uint64_t listSerial = 0;    // the KeyList `listSlots` were made for
         std::vector<int8_t> listSlots; // per key: its index in that list, -1 when not read (or read before)
+        // Per key, its text (null for "$class" and for a key that is no text) and number, made when
+        // decodeAllKeys first meets the layout; shared, so a layout replaced meanwhile leaves a reader its
+        // keys.
+        struct NamedKeys
+        {
+            std::vector<QString> names;
+            std::vector<uint32_t> numbers;
+        };
+        std::shared_ptr<const NamedKeys> named;
     };
     KeyLayout* keyLayout(const PlistObject& dict);
     // One pass over a dictionary's keys: objects[i] for key i of the list, bit i of `found` set when there.
@@ -272,7 +281,7 @@ private:
     std::vector<uint8_t>* lastKeyListPositions_ = nullptr;
     KeyLayout keyLayouts_[64];
     uint32_t classKey_ = kNotAKey;                // the number of "$class"
-    QHash<double, QDateTime> localDates_;               // for localDateTime(), by seconds since 2001
+    FlatHashMap<uint64_t, QDateTime> localDates_; // for localDateTime(), by the bits of seconds since 2001
     std::vector<Frame> frames_;
     std::vector<std::pair<std::shared_ptr<ArchiveObject>, std::function<void()>>> finishing_;
     int depth_ = 0;

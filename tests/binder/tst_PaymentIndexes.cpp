@@ -3,16 +3,24 @@
 // beneficiary), and seeded random edit sequences checked against a scan of every payment.
 #include "BinderTestSupport.h"
 #include "TestMain.h"
+#include "TestTimeZone.h"
+#include "binder/DaySortTexts.h"
 #include "binder/ZVNData.h"
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentQR.h"
 #include "model/kinds/PaymentSEPA.h"
+#include "platform/DateFormat.h"
+#include "platform/LocalTimeOffsets.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimeZone>
 #include <algorithm>
+#include <memory>
+#include <thread>
+#include <unicode/timezone.h>
 
 namespace {
 
@@ -576,6 +584,77 @@ private slots:
             QVERIFY2(difference.isNull(),
                      qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
         }
+    }
+    // The sort text of a date made once per day is the formatter's text of that very instant: in the
+    // process's own zone, around the changes to and from summer time (the hour that does not exist, the
+    // hour that occurs twice), far before 1970 and far after today, with the formatter in the same zone (the
+    // day's text serves) and in another (each moment is formatted). One cache for all moments of a row,
+    // asked in two orders.
+    void daySortTextsEqualTheFormatter_data()
+    {
+        QTest::addColumn<QByteArray>("zone"); // empty: the process's own
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<bool>("formatterInZone");
+        QTest::newRow("own zone") << QByteArray() << QDate(2024, 3, 31) << true;
+        QTest::newRow("own zone, turn of the year") << QByteArray() << QDate(2023, 12, 31) << true;
+        const QList<std::pair<const char*, QDate>> days = {
+            {"Europe/Zurich", QDate(2024, 3, 31)},    {"Europe/Zurich", QDate(2024, 10, 27)},
+            {"Europe/Zurich", QDate(1981, 3, 29)},    {"Europe/Zurich", QDate(1955, 7, 1)},
+            {"Europe/Zurich", QDate(2150, 10, 26)},   {"Europe/Zurich", QDate(2025, 1, 15)},
+            {"America/New_York", QDate(2024, 11, 3)}, {"Australia/Lord_Howe", QDate(2024, 4, 7)}};
+        for (const auto& [zone, day] : days) {
+            for (const bool inZone : {true, false})
+                QTest::addRow("%s %s, formatter %s", zone, qPrintable(day.toString(Qt::ISODate)),
+                              inZone ? "in that zone" : "in the process's")
+                    << QByteArray(zone) << day << inZone;
+        }
+    }
+    void daySortTextsEqualTheFormatter()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(bool, formatterInZone);
+        if (!zone.isEmpty() &&
+            !QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+            QSKIP("The system's time-zone data (tzdata) is not installed.");
+        std::optional<zvtest::TimeZoneScope> inZone;
+        if (!zone.isEmpty())
+            inZone.emplace(zone);
+        // Formatters are made per thread with the zone that is the default then: a fresh thread sees it.
+        const std::unique_ptr<icu::TimeZone> previous(icu::TimeZone::createDefault());
+        if (!zone.isEmpty() && formatterInZone)
+            icu::TimeZone::adoptDefault(
+                icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.constData())));
+        QList<QDateTime> moments;
+        for (int d = -1; d <= 1; ++d) {
+            for (int minutes = 0; minutes < 24 * 60; minutes += 30)
+                moments.append(QDateTime(day.addDays(d), QTime(0, 0).addSecs(minutes * 60)));
+            moments.append(QDateTime(day.addDays(d), QTime(23, 59, 59, 999)));
+            moments.append(QDateTime(day.addDays(d), QTime(0, 0, 0, 1)));
+        }
+        moments.append(QDateTime(day, QTime(23, 30), Qt::UTC));
+        moments.append(QDateTime(day, QTime(0, 30), Qt::OffsetFromUTC, 5 * 3600));
+        moments.append(QDateTime());
+        QStringList differences;
+        std::thread worker([&moments, &differences] {
+            LocalTimeOffsets offsets;
+            DaySortTexts days;
+            const auto check = [&](const QDateTime& moment) {
+                const QString expected =
+                    moment.isValid() ? DateFormat::formatYyyyMMdd(moment.toMSecsSinceEpoch()) : QString();
+                const QString text = days.sortText(moment, offsets);
+                if ((text != expected || text.isNull() != expected.isNull()) && differences.size() < 5)
+                    differences << moment.toString(Qt::ISODateWithMs) + QStringLiteral(": ") + text +
+                                       QStringLiteral(" instead of ") + expected;
+            };
+            for (const QDateTime& moment : moments)
+                check(moment);
+            for (auto it = moments.crbegin(); it != moments.crend(); ++it)
+                check(*it);
+        });
+        worker.join();
+        icu::TimeZone::setDefault(*previous);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1String("; "))));
     }
 };
 

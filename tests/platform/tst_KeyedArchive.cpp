@@ -237,6 +237,15 @@ struct KeyListReader : ArchiveObject
         otherForms << text(coder.decodeObjectForKey(u"name")) << text(coder.decodeObjectForKey("count"))
                    << text(coder.decodeObjectForKey(QLatin1StringView("missing")))
                    << text(coder.decodeObjectForKey(QString::fromUtf8("Straße")));
+        // Every key with its value and number in one pass, and the same by name.
+        coder.decodeAllKeys([&](const QString& key, uint32_t number, const ArchiveValue& value) {
+            everyKeyInOnePass << key + QLatin1Char('=') + text(value);
+            const QByteArray latin1 = key.toLatin1();
+            numbersAgree = numbersAgree && number == coder.keyNumberOf(QLatin1StringView(latin1));
+        });
+        const QStringList names = coder.allKeys();
+        for (const QString& key : names)
+            everyKeyByName << key + QLatin1Char('=') + text(coder.decodeObjectForKey(key));
         return true;
     }
     static QString text(const ArchiveValue& value)
@@ -246,6 +255,8 @@ struct KeyListReader : ArchiveObject
         return value.isNil() ? QStringLiteral("nil") : value.toString();
     }
     QStringList inOnePass, oneByOne, otherForms;
+    QStringList everyKeyInOnePass, everyKeyByName;
+    bool numbersAgree = true;
 };
 
 // A record of plain values and one value of any kind, as the statement store's entries are.
@@ -735,6 +746,13 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
         QTest::newRow("long runs differing inside")
             << QList<QStringList>{longRun, missingInside, textInside, longRun, swappedInside, noneOfThem,
                                   missingInside, longRun, textInside, swappedInside, noneOfThem, longRun};
+        // Past 64 keys a record's keys are looked up one by one: between records of short runs.
+        QStringList veryLong{"count"};
+        for (int i = 1; i <= 70; ++i)
+            veryLong << QStringLiteral("v%1").arg(i);
+        veryLong << "name";
+        QTest::newRow("more than 64 keys")
+            << QList<QStringList>{shortRun, veryLong, shortRun, veryLong, reordered, withText, veryLong};
     }
     void keyListReadsRecordAfterRecord()
     {
@@ -774,6 +792,9 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
             QCOMPARE(read->inOnePass, expected[r]);
             QCOMPARE(read->oneByOne, expected[r]);
             QCOMPARE(read->otherForms, expected[r]);
+            QCOMPARE(read->everyKeyInOnePass, read->everyKeyByName);
+            QCOMPARE(read->everyKeyInOnePass.size(), records[r].size());
+            QVERIFY(read->numbersAgree);
         }
     }
 
