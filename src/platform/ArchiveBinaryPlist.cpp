@@ -615,6 +615,11 @@ struct ArchiveBinaryPlistWriter::Impl
     const uint32_t* findString(const Text& text, uint64_t hash) const;
     bool isWritten(const Text& text, uint32_t ref) const;
     void renumber(char* bytes, uint32_t refShift, uint64_t uidShift) const;
+    // renumber() for references of 4 bytes and a part below 4 GB (every keyed archive's part), in one pass
+    // over the objects in their order that also sets their offsets in the file (`fileOffsets` from `first`
+    // on, the part placed at `byteStart`); false, with nothing done, for any other part.
+    bool renumberPlaced(char* bytes, uint32_t refShift, uint64_t uidShift, PagedArray<uint32_t>& fileOffsets,
+                        size_t first, size_t byteStart) const;
     void writeTable(uint32_t top); // the offset table and the trailer, after the objects
     // Hands the bytes up to the last joined part (`all`: up to the end) that were not handed yet to `take`,
     // in the order of the file. Own bytes are copied (later texts are compared with them); joined parts'
@@ -758,6 +763,47 @@ void ArchiveBinaryPlistWriter::Impl::renumber(char* bytes, uint32_t refShift, ui
     }
 }
 
+bool ArchiveBinaryPlistWriter::Impl::renumberPlaced(char* bytes, uint32_t refShift, uint64_t uidShift,
+                                                    PagedArray<uint32_t>& fileOffsets, size_t first,
+                                                    size_t byteStart) const
+{
+    if (refSize != 4 || !offsetHighs.empty())
+        return false;
+    const uint32_t ownFrom = refBase;
+    const size_t count = offsets.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t at = offsets[i];
+        fileOffsets[first + i] = uint32_t(byteStart + at);
+        auto* p = reinterpret_cast<uchar*>(bytes) + at;
+        const uchar marker = p[0];
+        const int type = marker >> 4;
+        if (marker == 0x83) { // a UID of 4 bytes: the only width an own UID is written in
+            const uint32_t value = qFromBigEndian<uint32_t>(p + 1);
+            if (value >= uidBase)
+                qToBigEndian(uint32_t(value + uidShift), p + 1);
+            continue;
+        }
+        if (type != 0xA && type != 0xD)
+            continue;
+        uint64_t refs = marker & 0xF;
+        uchar* at4 = p + 1;
+        if (refs == 0xF) {
+            const int bytesOfCount = 1 << (at4[0] & 0xF);
+            refs = BinaryPlistBytes::readBigEndian(at4 + 1, bytesOfCount);
+            at4 += 1 + bytesOfCount;
+        }
+        if (type == 0xD)
+            refs *= 2;
+        // Without a branch per reference: those to the parent's objects (a dictionary's keys, shared
+        // values) and to the part's own are mixed about evenly.
+        for (const uchar* end = at4 + refs * 4; at4 != end; at4 += 4) {
+            const uint32_t ref = qFromBigEndian<uint32_t>(at4);
+            qToBigEndian(ref + (ref >= ownFrom ? refShift : 0u), at4);
+        }
+    }
+    return true;
+}
+
 std::vector<ArchiveBinaryPlistWriter::PartPlace>
 ArchiveBinaryPlistWriter::reserveParts(std::span<const ArchiveBinaryPlistWriter* const> parts,
                                        std::span<const uint64_t> firstUids)
@@ -809,10 +855,13 @@ void ArchiveBinaryPlistWriter::takePart(ArchiveBinaryPlistWriter& part, const Pa
     Impl& d = *d_;
     Impl& p = *part.d_;
     Q_ASSERT(d.joined[place.joined].size == p.used);
-    p.renumber(p.base, place.firstRef - p.refBase, place.firstUid - p.uidBase);
-    for (size_t i = 0; i < p.offsets.size(); ++i)
-        d.offsets[place.firstRef - d.refBase + i] =
-            uint32_t(place.byteStart + p.offset(p.refBase + uint32_t(i)));
+    if (!p.renumberPlaced(p.base, place.firstRef - p.refBase, place.firstUid - p.uidBase, d.offsets,
+                          place.firstRef - d.refBase, place.byteStart)) {
+        p.renumber(p.base, place.firstRef - p.refBase, place.firstUid - p.uidBase);
+        for (size_t i = 0; i < p.offsets.size(); ++i)
+            d.offsets[place.firstRef - d.refBase + i] =
+                uint32_t(place.byteStart + p.offset(p.refBase + uint32_t(i)));
+    }
     // The part's UID objects become the writer's: what is written later refers to them instead of writing
     // its own (an object a part wrote is often referred to again, from the index).
     for (size_t i = 0; i < p.ownUids.size() && place.firstUid + i < Impl::kSmallUids; ++i) {
