@@ -8,7 +8,12 @@
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -413,6 +418,107 @@ bool countObjects(const PlistValue& v, QHash<const void*, bool>& seen, uint64_t&
 
 } // namespace
 
+namespace {
+
+// The large output buffers written files have done with, for the next writers. Filling a fresh buffer costs
+// the system zeroing every page of it first (on a virtual machine that zeroing took a fifth of a large
+// store's save); a buffer kept from the write before has its pages already. Kept for a moment only: a
+// thread of its own frees them once none was taken or kept for kHoldFor, so that an application that saved
+// once does not hold tens of megabytes for the rest of the session. Never destroyed (its thread may still
+// wait at exit).
+class ReusedBuffers
+{
+public:
+    static ReusedBuffers& instance()
+    {
+        static ReusedBuffers* const buffers = new ReusedBuffers;
+        return *buffers;
+    }
+    // A kept buffer of at least `bytes` of room from its start, or a null one: of those, the one that held
+    // the most (writers that expect much come first, and its pages are there).
+    QByteArray take(size_t bytes)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        size_t best = count_;
+        for (size_t i = 0; i < count_; ++i)
+            if (size_t(kept_[i].bytes.capacity()) >= bytes && (best == count_ || kept_[i].held > kept_[best].held))
+                best = i;
+        if (best == count_)
+            return {};
+        QByteArray found = std::move(kept_[best].bytes);
+        if (best != --count_)
+            kept_[best] = std::move(kept_[count_]);
+        lastUse_ = std::chrono::steady_clock::now();
+        return found;
+    }
+    void keep(QByteArray&& written)
+    {
+        // Only a buffer of this process's writers as they leave it: large, unshared, its room from its start.
+        if (size_t(written.capacity()) < kMinBytes || written.data_ptr()->needsDetach() ||
+            written.data_ptr().freeSpaceAtBegin() != 0)
+            return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ == kMaxBuffers)
+            return; // the caller frees it
+        const qsizetype held = written.size();
+        written.resize(0); // keeps the room
+        kept_[count_++] = {std::move(written), held};
+        lastUse_ = std::chrono::steady_clock::now();
+        if (!freeing_) {
+            freeing_ = true;
+            try {
+                std::thread([this] { freeWhenIdle(); }).detach();
+            } catch (const std::system_error&) { // nothing would free it: not kept
+                freeing_ = false;
+                written = std::move(kept_[--count_].bytes);
+            }
+        }
+    }
+    static constexpr size_t kMinBytes = size_t(1) << 20;
+
+private:
+    void freeWhenIdle()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            const auto idleUntil = lastUse_ + kHoldFor;
+            if (std::chrono::steady_clock::now() < idleUntil) {
+                idle_.wait_until(lock, idleUntil);
+                continue;
+            }
+            Kept freed[kMaxBuffers];
+            for (size_t i = 0; i < count_; ++i)
+                freed[i] = std::move(kept_[i]);
+            count_ = 0;
+            freeing_ = false;
+            lock.unlock();
+            return; // `freed` goes back to the system here, outside the lock
+        }
+    }
+
+    // A store's save hands out a few dozen, most of them small (a large one per part of its entries).
+    static constexpr size_t kMaxBuffers = 48;
+    static constexpr auto kHoldFor = std::chrono::seconds(2);
+    struct Kept
+    {
+        QByteArray bytes;
+        qsizetype held = 0; // what it held when kept: about how much of it has its pages
+    };
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    Kept kept_[kMaxBuffers];
+    size_t count_ = 0;
+    std::chrono::steady_clock::time_point lastUse_;
+    bool freeing_ = false;
+};
+
+} // namespace
+
+void ArchiveBinaryPlistWriter::reuseBuffer(QByteArray&& written)
+{
+    ReusedBuffers::instance().keep(std::move(written));
+}
+
 struct ArchiveBinaryPlistWriter::Impl
 {
     // This writer's own bytes: the first `used` bytes of `out`, which is grown by realloc (large blocks
@@ -507,8 +613,15 @@ struct ArchiveBinaryPlistWriter::Impl
     void grow(size_t bytes)
     {
         size_t want = std::max({capacity * 2, used + bytes, size_t(4096)});
-        if (want >= kLarge)
+        if (want >= kLarge) {
             want = std::max(want, kMapped);
+            if (QByteArray kept = ReusedBuffers::instance().take(want); !kept.isNull()) {
+                kept.resize(qsizetype(want));
+                if (used > 0)
+                    memcpy(kept.data(), base, used);
+                out = std::move(kept);
+            }
+        }
         out.resize(qsizetype(want));
         out.resize(out.capacity());
         base = out.data();
