@@ -841,6 +841,24 @@ uint32_t ArchiveBinaryPlistWriter::objectCount() const
     return d_->nextRef();
 }
 
+namespace {
+
+// The first reference of the array or dictionary at `p`, and how many follow (a dictionary's keys and values).
+uchar* containerReferences(uchar* p, uint64_t* count)
+{
+    uint64_t n = p[0] & 0xF;
+    uchar* refs = p + 1;
+    if (n == 0xF) {
+        const int bytesOfCount = 1 << (refs[0] & 0xF);
+        n = BinaryPlistBytes::readBigEndian(refs + 1, bytesOfCount);
+        refs += 1 + bytesOfCount;
+    }
+    *count = (p[0] >> 4) == 0xD ? 2 * n : n;
+    return refs;
+}
+
+} // namespace
+
 // Rewrites, in this part's objects at `bytes`, each reference to an own object and each own UID by their
 // numbers once joined. Only containers and UIDs hold such numbers.
 void ArchiveBinaryPlistWriter::Impl::renumber(char* bytes, uint32_t refShift, uint64_t uidShift) const
@@ -859,15 +877,8 @@ void ArchiveBinaryPlistWriter::Impl::renumber(char* bytes, uint32_t refShift, ui
         }
         if (type != 0xA && type != 0xD)
             continue;
-        uint64_t count = p[0] & 0xF;
-        uchar* refs = p + 1;
-        if (count == 0xF) {
-            const int bytesOfCount = 1 << (refs[0] & 0xF);
-            count = BinaryPlistBytes::readBigEndian(refs + 1, bytesOfCount);
-            refs += 1 + bytesOfCount;
-        }
-        if (type == 0xD)
-            count *= 2;
+        uint64_t count = 0;
+        uchar* refs = containerReferences(p, &count);
         for (uint64_t k = 0; k < count; ++k, refs += width) {
             const uint64_t ref = BinaryPlistBytes::readBigEndian(refs, width);
             if (ref >= refBase)
@@ -898,15 +909,8 @@ bool ArchiveBinaryPlistWriter::Impl::renumberPlaced(char* bytes, uint32_t refShi
         }
         if (type != 0xA && type != 0xD)
             continue;
-        uint64_t refs = marker & 0xF;
-        uchar* at4 = p + 1;
-        if (refs == 0xF) {
-            const int bytesOfCount = 1 << (at4[0] & 0xF);
-            refs = BinaryPlistBytes::readBigEndian(at4 + 1, bytesOfCount);
-            at4 += 1 + bytesOfCount;
-        }
-        if (type == 0xD)
-            refs *= 2;
+        uint64_t refs = 0;
+        uchar* at4 = containerReferences(p, &refs);
         // Without a branch per reference: those to the parent's objects (a dictionary's keys, shared
         // values) and to the part's own are mixed about evenly.
         for (const uchar* end = at4 + refs * 4; at4 != end; at4 += 4) {
