@@ -8,7 +8,12 @@
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -413,6 +418,107 @@ bool countObjects(const PlistValue& v, QHash<const void*, bool>& seen, uint64_t&
 
 } // namespace
 
+namespace {
+
+// The large output buffers written files have done with, for the next writers. Filling a fresh buffer costs
+// the system zeroing every page of it first (on a virtual machine that zeroing took a fifth of a large
+// store's save); a buffer kept from the write before has its pages already. Kept for a moment only: a
+// thread of its own frees them once none was taken or kept for kHoldFor, so that an application that saved
+// once does not hold tens of megabytes for the rest of the session. Never destroyed (its thread may still
+// wait at exit).
+class ReusedBuffers
+{
+public:
+    static ReusedBuffers& instance()
+    {
+        static ReusedBuffers* const buffers = new ReusedBuffers;
+        return *buffers;
+    }
+    // A kept buffer of at least `bytes` of room from its start, or a null one: of those, the one that held
+    // the most (writers that expect much come first, and its pages are there).
+    QByteArray take(size_t bytes)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        size_t best = count_;
+        for (size_t i = 0; i < count_; ++i)
+            if (size_t(kept_[i].bytes.capacity()) >= bytes && (best == count_ || kept_[i].held > kept_[best].held))
+                best = i;
+        if (best == count_)
+            return {};
+        QByteArray found = std::move(kept_[best].bytes);
+        if (best != --count_)
+            kept_[best] = std::move(kept_[count_]);
+        lastUse_ = std::chrono::steady_clock::now();
+        return found;
+    }
+    void keep(QByteArray&& written)
+    {
+        // Only a buffer of this process's writers as they leave it: large, unshared, its room from its start.
+        if (size_t(written.capacity()) < kMinBytes || written.data_ptr()->needsDetach() ||
+            written.data_ptr().freeSpaceAtBegin() != 0)
+            return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ == kMaxBuffers)
+            return; // the caller frees it
+        const qsizetype held = written.size();
+        written.resize(0); // keeps the room
+        kept_[count_++] = {std::move(written), held};
+        lastUse_ = std::chrono::steady_clock::now();
+        if (!freeing_) {
+            freeing_ = true;
+            try {
+                std::thread([this] { freeWhenIdle(); }).detach();
+            } catch (const std::system_error&) { // nothing would free it: not kept
+                freeing_ = false;
+                written = std::move(kept_[--count_].bytes);
+            }
+        }
+    }
+    static constexpr size_t kMinBytes = size_t(1) << 20;
+
+private:
+    void freeWhenIdle()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            const auto idleUntil = lastUse_ + kHoldFor;
+            if (std::chrono::steady_clock::now() < idleUntil) {
+                idle_.wait_until(lock, idleUntil);
+                continue;
+            }
+            Kept freed[kMaxBuffers];
+            for (size_t i = 0; i < count_; ++i)
+                freed[i] = std::move(kept_[i]);
+            count_ = 0;
+            freeing_ = false;
+            lock.unlock();
+            return; // `freed` goes back to the system here, outside the lock
+        }
+    }
+
+    // A store's save hands out a few dozen, most of them small (a large one per part of its entries).
+    static constexpr size_t kMaxBuffers = 48;
+    static constexpr auto kHoldFor = std::chrono::seconds(2);
+    struct Kept
+    {
+        QByteArray bytes;
+        qsizetype held = 0; // what it held when kept: about how much of it has its pages
+    };
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    Kept kept_[kMaxBuffers];
+    size_t count_ = 0;
+    std::chrono::steady_clock::time_point lastUse_;
+    bool freeing_ = false;
+};
+
+} // namespace
+
+void ArchiveBinaryPlistWriter::reuseBuffer(QByteArray&& written)
+{
+    ReusedBuffers::instance().keep(std::move(written));
+}
+
 struct ArchiveBinaryPlistWriter::Impl
 {
     // This writer's own bytes: the first `used` bytes of `out`, which is grown by realloc (large blocks
@@ -507,8 +613,15 @@ struct ArchiveBinaryPlistWriter::Impl
     void grow(size_t bytes)
     {
         size_t want = std::max({capacity * 2, used + bytes, size_t(4096)});
-        if (want >= kLarge)
+        if (want >= kLarge) {
             want = std::max(want, kMapped);
+            if (QByteArray kept = ReusedBuffers::instance().take(want); !kept.isNull()) {
+                kept.resize(qsizetype(want));
+                if (used > 0)
+                    memcpy(kept.data(), base, used);
+                out = std::move(kept);
+            }
+        }
         out.resize(qsizetype(want));
         out.resize(out.capacity());
         base = out.data();
@@ -615,6 +728,11 @@ struct ArchiveBinaryPlistWriter::Impl
     const uint32_t* findString(const Text& text, uint64_t hash) const;
     bool isWritten(const Text& text, uint32_t ref) const;
     void renumber(char* bytes, uint32_t refShift, uint64_t uidShift) const;
+    // renumber() for references of 4 bytes and a part below 4 GB (every keyed archive's part), in one pass
+    // over the objects in their order that also sets their offsets in the file (`fileOffsets` from `first`
+    // on, the part placed at `byteStart`); false, with nothing done, for any other part.
+    bool renumberPlaced(char* bytes, uint32_t refShift, uint64_t uidShift, PagedArray<uint32_t>& fileOffsets,
+                        size_t first, size_t byteStart) const;
     void writeTable(uint32_t top); // the offset table and the trailer, after the objects
     // Hands the bytes up to the last joined part (`all`: up to the end) that were not handed yet to `take`,
     // in the order of the file. Own bytes are copied (later texts are compared with them); joined parts'
@@ -723,6 +841,24 @@ uint32_t ArchiveBinaryPlistWriter::objectCount() const
     return d_->nextRef();
 }
 
+namespace {
+
+// The first reference of the array or dictionary at `p`, and how many follow (a dictionary's keys and values).
+uchar* containerReferences(uchar* p, uint64_t* count)
+{
+    uint64_t n = p[0] & 0xF;
+    uchar* refs = p + 1;
+    if (n == 0xF) {
+        const int bytesOfCount = 1 << (refs[0] & 0xF);
+        n = BinaryPlistBytes::readBigEndian(refs + 1, bytesOfCount);
+        refs += 1 + bytesOfCount;
+    }
+    *count = (p[0] >> 4) == 0xD ? 2 * n : n;
+    return refs;
+}
+
+} // namespace
+
 // Rewrites, in this part's objects at `bytes`, each reference to an own object and each own UID by their
 // numbers once joined. Only containers and UIDs hold such numbers.
 void ArchiveBinaryPlistWriter::Impl::renumber(char* bytes, uint32_t refShift, uint64_t uidShift) const
@@ -741,21 +877,48 @@ void ArchiveBinaryPlistWriter::Impl::renumber(char* bytes, uint32_t refShift, ui
         }
         if (type != 0xA && type != 0xD)
             continue;
-        uint64_t count = p[0] & 0xF;
-        uchar* refs = p + 1;
-        if (count == 0xF) {
-            const int bytesOfCount = 1 << (refs[0] & 0xF);
-            count = BinaryPlistBytes::readBigEndian(refs + 1, bytesOfCount);
-            refs += 1 + bytesOfCount;
-        }
-        if (type == 0xD)
-            count *= 2;
+        uint64_t count = 0;
+        uchar* refs = containerReferences(p, &count);
         for (uint64_t k = 0; k < count; ++k, refs += width) {
             const uint64_t ref = BinaryPlistBytes::readBigEndian(refs, width);
             if (ref >= refBase)
                 putBigEndian(reinterpret_cast<char*>(refs), ref + refShift, width);
         }
     }
+}
+
+bool ArchiveBinaryPlistWriter::Impl::renumberPlaced(char* bytes, uint32_t refShift, uint64_t uidShift,
+                                                    PagedArray<uint32_t>& fileOffsets, size_t first,
+                                                    size_t byteStart) const
+{
+    if (refSize != 4 || !offsetHighs.empty())
+        return false;
+    const uint32_t ownFrom = refBase;
+    const size_t count = offsets.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t at = offsets[i];
+        fileOffsets[first + i] = uint32_t(byteStart + at);
+        auto* p = reinterpret_cast<uchar*>(bytes) + at;
+        const uchar marker = p[0];
+        const int type = marker >> 4;
+        if (marker == 0x83) { // a UID of 4 bytes: the only width an own UID is written in
+            const uint32_t value = qFromBigEndian<uint32_t>(p + 1);
+            if (value >= uidBase)
+                qToBigEndian(uint32_t(value + uidShift), p + 1);
+            continue;
+        }
+        if (type != 0xA && type != 0xD)
+            continue;
+        uint64_t refs = 0;
+        uchar* at4 = containerReferences(p, &refs);
+        // Without a branch per reference: those to the parent's objects (a dictionary's keys, shared
+        // values) and to the part's own are mixed about evenly.
+        for (const uchar* end = at4 + refs * 4; at4 != end; at4 += 4) {
+            const uint32_t ref = qFromBigEndian<uint32_t>(at4);
+            qToBigEndian(ref + (ref >= ownFrom ? refShift : 0u), at4);
+        }
+    }
+    return true;
 }
 
 std::vector<ArchiveBinaryPlistWriter::PartPlace>
@@ -809,10 +972,13 @@ void ArchiveBinaryPlistWriter::takePart(ArchiveBinaryPlistWriter& part, const Pa
     Impl& d = *d_;
     Impl& p = *part.d_;
     Q_ASSERT(d.joined[place.joined].size == p.used);
-    p.renumber(p.base, place.firstRef - p.refBase, place.firstUid - p.uidBase);
-    for (size_t i = 0; i < p.offsets.size(); ++i)
-        d.offsets[place.firstRef - d.refBase + i] =
-            uint32_t(place.byteStart + p.offset(p.refBase + uint32_t(i)));
+    if (!p.renumberPlaced(p.base, place.firstRef - p.refBase, place.firstUid - p.uidBase, d.offsets,
+                          place.firstRef - d.refBase, place.byteStart)) {
+        p.renumber(p.base, place.firstRef - p.refBase, place.firstUid - p.uidBase);
+        for (size_t i = 0; i < p.offsets.size(); ++i)
+            d.offsets[place.firstRef - d.refBase + i] =
+                uint32_t(place.byteStart + p.offset(p.refBase + uint32_t(i)));
+    }
     // The part's UID objects become the writer's: what is written later refers to them instead of writing
     // its own (an object a part wrote is often referred to again, from the index).
     for (size_t i = 0; i < p.ownUids.size() && place.firstUid + i < Impl::kSmallUids; ++i) {

@@ -225,6 +225,11 @@ public:
     // Hands the file's bytes up to the last part taken to `take` (for a file written while the rest is
     // encoded); finish(top, take) then gives the rest.
     void handOverJoined(const std::function<void(QByteArray&&)>& take);
+    // A piece this writer handed out, once written and no longer needed: a large buffer is kept for the
+    // next writer for a moment (saves of parts come in quick succession), so that its pages, already
+    // touched, need no fresh zeroed ones; kept buffers are freed about two seconds after the last use.
+    // Anything else is just freed. Any thread.
+    static void reuseBuffer(QByteArray&& written);
 
 private:
     struct Impl;

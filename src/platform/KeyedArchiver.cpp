@@ -72,6 +72,7 @@ private:
             }
             if (written_ && file_.write(piece) != piece.size())
                 written_ = false;
+            ArchiveBinaryPlistWriter::reuseBuffer(std::move(piece));
         }
     }
 

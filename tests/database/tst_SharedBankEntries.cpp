@@ -774,6 +774,8 @@ private slots:
         QTest::newRow("parts of two, one left over") << 7 << 2 << true;
         QTest::newRow("parts of three, shared texts and days") << 40 << 3 << true;
         QTest::newRow("one part") << 40 << 1000 << true;
+        // Sets of the index past 255 members: their counts take two bytes in the parts being joined.
+        QTest::newRow("parts of 100, sets of 300 members") << 600 << 100 << true;
         QTest::newRow("not indexed") << 9 << 2 << false;
     }
     void archivedInPartsAsInOne()

@@ -1020,6 +1020,33 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
         QCOMPARE(back.toString(), QStringLiteral("first"));
     }
 
+    // Files written one after another in quick succession: the later ones fill the buffers the earlier
+    // ones left (kept for reuse), and must hold exactly their own bytes, none of the earlier file's.
+    void filesWrittenInSuccessionHoldTheirOwnBytes()
+    {
+        QTemporaryDir dir;
+        const auto graph = [](int count, const QString& prefix) {
+            auto items = ArchiveArray::make();
+            for (int i = 0; i < count; ++i)
+                items->items.push_back(ArchiveValue(prefix + QString::number(i)));
+            return ArchiveValue(items);
+        };
+        // Past a megabyte each, so that their buffers are the large ones kept; the later ones smaller.
+        const ArchiveValue graphs[] = {graph(120000, QStringLiteral("first archive, text ")),
+                                       graph(70000, QStringLiteral("second ")),
+                                       graph(90000, QStringLiteral("third archive ")), graph(3, QStringLiteral("x"))};
+        for (int round = 0; round < 2; ++round) {
+            for (size_t g = 0; g < std::size(graphs); ++g) {
+                QString error;
+                const QString path = dir.filePath(QStringLiteral("Store%1").arg(g));
+                QVERIFY2(KeyedArchiver::archiveRootObjectToFile(graphs[g], path, &error), qPrintable(error));
+                const QByteArray expected = KeyedArchiver::archivedDataWithRootObject(graphs[g], &error);
+                QVERIFY(g == 3 || expected.size() > (1 << 20));
+                QCOMPARE(readFile(path), expected);
+            }
+        }
+    }
+
     void regressionInputsAreRefusedCleanly()
     {
         const QDir dir(QStringLiteral(ZV_TEST_DATA_DIR "/archives/regressions"));
