@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -133,17 +134,32 @@ void sharedEntriesTestFileAtOnce(ZVNSharedBankEntries& store)
 
 } // namespace
 // A keyed archive's graph from its root as text, each object by its contents (the members of sets and the
-// entries of dictionaries sorted), whatever UIDs and order the writer chose.
-QString sharedEntriesTestGraph(const PlistValue& objects, const PlistValue& value, int depth = 0)
+// entries of dictionaries sorted), whatever UIDs and order the writer chose. `written` keeps each object's
+// text once made (a long one as its digest): the index refers to every entry from many sets, and each
+// entry was written out again for each.
+QString sharedEntriesTestGraph(const PlistValue& objects, const PlistValue& value, int depth,
+                               QHash<uint64_t, QString>& written)
 {
     if (depth > 16)
         return QStringLiteral("<too deep>");
-    if (const auto uid = value.toUid())
-        return sharedEntriesTestGraph(objects, objects.at(qsizetype(uid->value)), depth + 1);
+    if (const auto uid = value.toUid()) {
+        if (const auto known = written.constFind(uid->value); known != written.constEnd())
+            return *known;
+        QString text = sharedEntriesTestGraph(objects, objects.at(qsizetype(uid->value)), depth + 1, written);
+        // A text cut short by the depth is not the object's whole text from elsewhere.
+        if (text.contains(QStringLiteral("<too deep>")))
+            return text;
+        // A long text stands as its digest: the sets hold hundreds of entries, each written out in full.
+        if (text.size() > 64)
+            text = u'#' + QString::fromLatin1(
+                              QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+        written.insert(uid->value, text);
+        return text;
+    }
     if (value.isArray()) {
         QStringList items;
         for (const PlistValue& item : value.items())
-            items << sharedEntriesTestGraph(objects, item, depth + 1);
+            items << sharedEntriesTestGraph(objects, item, depth + 1, written);
         return u'[' + items.join(u',') + u']';
     }
     if (!value.isDictionary())
@@ -156,19 +172,25 @@ QString sharedEntriesTestGraph(const PlistValue& objects, const PlistValue& valu
         const PlistValue& keys = value.value("NS.keys");
         const PlistValue& values = value.value("NS.objects");
         for (qsizetype i = 0; i < keys.size(); ++i)
-            fields << sharedEntriesTestGraph(objects, keys.at(i), depth + 1) + u'=' +
-                          sharedEntriesTestGraph(objects, values.at(i), depth + 1);
+            fields << sharedEntriesTestGraph(objects, keys.at(i), depth + 1, written) + u'=' +
+                          sharedEntriesTestGraph(objects, values.at(i), depth + 1, written);
     } else if (value.contains("NS.objects")) {
         for (const PlistValue& member : value.value("NS.objects").items())
-            fields << sharedEntriesTestGraph(objects, member, depth + 1);
+            fields << sharedEntriesTestGraph(objects, member, depth + 1, written);
     } else {
         for (const auto& [key, field] : value.entries()) {
             if (key != u"$class")
-                fields << key + u'=' + sharedEntriesTestGraph(objects, field, depth + 1);
+                fields << key + u'=' + sharedEntriesTestGraph(objects, field, depth + 1, written);
         }
     }
     fields.sort();
     return className + u'{' + fields.join(u',') + u'}';
+}
+
+QString sharedEntriesTestGraph(const PlistValue& objects, const PlistValue& root)
+{
+    QHash<uint64_t, QString> written;
+    return sharedEntriesTestGraph(objects, root, 0, written);
 }
 
 // The UIDs of a set's members.
