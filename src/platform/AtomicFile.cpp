@@ -53,7 +53,7 @@ int holdReplacedFile(const QByteArray& target)
     const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
         status.st_size < kLetGoElsewhereBytes) {
         ::close(fd);
