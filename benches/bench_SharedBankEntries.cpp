@@ -15,6 +15,9 @@
 #include <QHashFunctions>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -92,9 +95,9 @@ std::shared_ptr<ZVNSharedBankEntries> benchStore()
             auto entry = ZVNBankEntry::bankEntryWithRecord(std::move(r));
             // The identifiers of a run are drawn afresh each run: fixed ones (of the same length) make the
             // same file in every run, so that a digest of it compares builds.
-            entry->setUID(day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000000%1a0b1c2d3e4f5")
-                                                                         .arg(a * perAccount + i, 6, 10,
-                                                                              QLatin1Char('0')));
+            entry->setUID(
+                day.toString(QStringLiteral("yyyyMMdd")) +
+                QStringLiteral("000000%1a0b1c2d3e4f5").arg(a * perAccount + i, 6, 10, QLatin1Char('0')));
             store->addBankEntry(entry);
         }
     }
@@ -108,10 +111,22 @@ void BM_SaveStore(benchmark::State& state)
     const auto store = benchStore();
     QTemporaryDir folder;
     store->setPath(folder.filePath(QStringLiteral("SharedBankEntries")));
+    // The first save of a store also files its index (a store just read files it at its first save, once
+    // a session): the first save and the later ones are shown apart as well.
+    std::vector<double> saves;
     for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
         QString error;
         if (!store->save(&error))
             state.SkipWithError(qPrintable(error));
+        saves.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+    if (!saves.empty()) {
+        state.counters["first_ms"] = saves.front();
+        if (saves.size() > 1)
+            state.counters["later_ms"] =
+                std::accumulate(saves.begin() + 1, saves.end(), 0.0) / double(saves.size() - 1);
     }
     state.counters["file_MB"] = double(QFile(store->path()).size()) / 1048576.0;
     state.counters["entries"] = double(store->count());

@@ -822,8 +822,9 @@ struct SharedBankEntriesArchivePlan
         const QString setClass = QStringLiteral("NSMutableSet");
         const auto encodeSets = [&](KeyedArchiver& to, size_t first, size_t end) {
             // Most sets hold one entry (amounts, balances, identifiers): what the sets a few places ahead
-            // need (their member lists, then their first members' slots) is asked for while this one is
-            // written. Within a large set, the slots of members further on.
+            // need (their member lists, their first members' slots, then where the writer finds those
+            // members' references) is asked for while this one is written. Within a large set, the slots
+            // of members further on, and the references of all before the set is written.
             constexpr size_t kAhead = 8;
             const auto membersOf = [&](size_t g) -> const ZVNSharedBankEntries::Members& {
                 return *groups[g].members;
@@ -836,6 +837,8 @@ struct SharedBankEntriesArchivePlan
                     __builtin_prefetch(membersOf(g + 2 * kAhead).data());
                 if (g + kAhead < end && !membersOf(g + kAhead).empty())
                     uidsByEntry.prefetch(membersOf(g + kAhead).front());
+                if (g + kAhead / 2 < end && !membersOf(g + kAhead / 2).empty())
+                    to.prefetchReference(uidsByEntry.uidOf(membersOf(g + kAhead / 2).front()));
                 const std::span<ZVNBankEntry* const> of = membersOf(g);
                 members.resize(of.size());
                 for (size_t i = 1; i < kAhead && i < of.size(); ++i)
@@ -845,6 +848,8 @@ struct SharedBankEntriesArchivePlan
                         uidsByEntry.prefetch(of[i + kAhead]);
                     members[i] = uidsByEntry.uidOf(of[i]);
                     Q_ASSERT(members[i] != 0);
+                    if (i > 0)
+                        to.prefetchReference(members[i]);
                 }
                 setUids[g] = to.encodedCollection(setClass, members);
             }

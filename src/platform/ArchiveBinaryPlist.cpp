@@ -1133,6 +1133,13 @@ uint32_t ArchiveBinaryPlistWriter::uid(uint64_t u)
     });
 }
 
+void ArchiveBinaryPlistWriter::prefetchUid(uint64_t u) const
+{
+    const Impl& d = *d_;
+    if (u < d.uidBase && d.parent && u < d.parent->smallUids.size())
+        __builtin_prefetch(&d.parent->smallUids[size_t(u)]);
+}
+
 uint32_t ArchiveBinaryPlistWriter::data(QByteArrayView bytes)
 {
     const uint32_t index = d_->begin();

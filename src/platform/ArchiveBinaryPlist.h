@@ -190,6 +190,8 @@ public:
     uint32_t date(double secondsSince2001);
     uint32_t boolean(bool value);
     uint32_t uid(uint64_t value);
+    // Asks early for where uid(value) will look (a UID another writer wrote: a wait for memory otherwise).
+    void prefetchUid(uint64_t value) const;
     uint32_t data(QByteArrayView bytes);
     uint32_t array(std::span<const uint32_t> items);
     uint32_t dictionary(std::span<const std::pair<uint32_t, uint32_t>> keysAndValues);

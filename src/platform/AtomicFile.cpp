@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +39,37 @@ void atomicFileSyncFolder(const QByteArray& folder)
     if (folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);
+    }
+}
+
+// Replacing a file frees its blocks inside the rename: for a file of tens of MB that takes as long as
+// writing several MB. A large replaced file is held open across the rename and let go on a thread of its
+// own, where its blocks are freed, so that the save does not wait for them.
+constexpr off_t kLetGoElsewhereBytes = off_t(4) << 20;
+
+int holdReplacedFile(const QByteArray& target)
+{
+    // Not followed, not waited for: a link or a pipe in the file's place is left alone.
+    const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+        status.st_size < kLetGoElsewhereBytes) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void letGoElsewhere(int fd)
+{
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
     }
 }
 
@@ -244,8 +277,13 @@ bool AtomicFile::commit()
             return failWith(errno);
         }
     }
-    if (::rename(temporary_.constData(), target_.constData()) != 0)
-        return failWith(errno);
+    const int replaced = holdReplacedFile(target_);
+    if (::rename(temporary_.constData(), target_.constData()) != 0) {
+        const int failure = errno;
+        if (replaced >= 0)
+            ::close(replaced);
+        return failWith(failure);
+    }
     temporary_.clear();
     // The rename is only durable once the folder is.
     const QByteArray folder = folderOf(target_);
@@ -255,6 +293,8 @@ bool AtomicFile::commit()
     } else {
         atomicFileSyncFolder(folder);
     }
+    // After the folder's sync, which would otherwise wait for the freeing.
+    letGoElsewhere(replaced);
     ::close(fd_);
     fd_ = -1;
     QIODevice::close();

@@ -1002,6 +1002,11 @@ void KeyedArchiver::expectRecords(size_t records)
     objects_.reserve(objects_.size() + records * 4);
 }
 
+void KeyedArchiver::prefetchReference(uint64_t uid) const
+{
+    writer_->prefetchUid(uid);
+}
+
 uint64_t KeyedArchiver::encodedCollection(const QString& className, std::span<const uint64_t> members)
 {
     if (failed_)

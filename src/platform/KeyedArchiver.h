@@ -139,6 +139,8 @@ public:
     // stored under a key. UIDs come from this archiver only.
     uint64_t encodedReference(const ArchiveValue& value) { return reference(value); }
     uint64_t encodedCollection(const QString& className, std::span<const uint64_t> members);
+    // Asks early for what writing a reference to `uid` will look up, for a collection written soon.
+    void prefetchReference(uint64_t uid) const;
     uint64_t encodedDictionary(const QString& className, std::span<const uint64_t> keys,
                                std::span<const uint64_t> values);
     void encodeReferenceForKey(uint64_t uid, QAnyStringView key);

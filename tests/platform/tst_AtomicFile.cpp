@@ -107,6 +107,56 @@ private slots:
         QCOMPARE(itemsIn(folder.path()), QStringList{QStringLiteral("prefs.plist")});
     }
 
+    // What the save's file stood in place of: a large file is let go after the rename on a thread of its
+    // own; a pipe is not waited for, and no descriptor stays open.
+    void replacesWhatStoodInItsPlace_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("small file") << "small";
+        QTest::newRow("large file") << "large";
+        QTest::newRow("large file with a second name") << "linked";
+        QTest::newRow("link to a large file") << "symlink";
+        QTest::newRow("pipe") << "fifo";
+        QTest::newRow("nothing") << "none";
+    }
+    void replacesWhatStoodInItsPlace()
+    {
+        QFETCH(QString, before);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("SharedBankEntries"));
+        const QString other = folder.filePath(QStringLiteral("other"));
+        const QByteArray large(6 << 20, 'o');
+        if (before == QLatin1String("small"))
+            QVERIFY(writeFile(path, "old"));
+        if (before == QLatin1String("large") || before == QLatin1String("linked"))
+            QVERIFY(writeFile(path, large));
+        if (before == QLatin1String("linked"))
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        if (before == QLatin1String("symlink")) {
+            QVERIFY(writeFile(other, large));
+            QVERIFY(QFile::link(other, path));
+        }
+        if (before == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        const auto openDescriptors = [] {
+            return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size();
+        };
+        const qsizetype descriptors = openDescriptors();
+
+        AtomicFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+        QCOMPARE(file.write("new content"), 11);
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+
+        QCOMPARE(contentOf(path), QByteArray("new content"));
+        // A link is written through (the large file it names is the one replaced); a second name keeps
+        // what it named.
+        QCOMPARE(QFileInfo(path).isSymLink(), before == QLatin1String("symlink"));
+        if (before == QLatin1String("linked"))
+            QCOMPARE(contentOf(other), large);
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), descriptors, 10000);
+    }
+
     void canceledOrAbandonedSavesChangeNothing()
     {
         QTemporaryDir folder;
