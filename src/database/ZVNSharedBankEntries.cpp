@@ -320,8 +320,12 @@ public:
 
     void file(size_t position, const ZVNBankEntry& entry)
     {
-        if (position == kSample)
+        if (position == kSample) {
             groupsAtSample_ = keys_.size();
+            // Texts made afresh for every entry (each in a place of its own) are not known again by their
+            // place: once the first entries show far more places than values, the texts are hashed alone.
+            byPlace_ = byValue_.size() <= kSample / 2 || byValue_.size() <= keys_.size() * 4;
+        }
         const BankEntryRecord& r = entry.record();
         switch (attribute_) {
         case SBEDate:
@@ -424,7 +428,7 @@ private:
     }
     uint32_t groupOfField(const QString& text)
     {
-        const std::optional<uint64_t> place = placeOf(text);
+        const std::optional<uint64_t> place = byPlace_ ? placeOf(text) : std::nullopt;
         if (!place)
             return groupOfText(sharedBankEntriesTextKey(text));
         const auto [group, added] = byValue_.insert(*place, uint32_t(keys_.size()));
@@ -446,7 +450,7 @@ private:
     // The words of a booking text (three characters or more, each once), as values.
     std::span<const uint32_t> wordsOf(const QString& text)
     {
-        const std::optional<uint64_t> place = placeOf(text);
+        const std::optional<uint64_t> place = byPlace_ ? placeOf(text) : std::nullopt;
         uint32_t* known = place ? byValue_.find(*place) : nullptr;
         if (!known) {
             const auto [byText, added] = wordsByText_.insert(text, uint32_t(wordLists_.size()));
@@ -470,6 +474,7 @@ private:
 
     int attribute_;
     size_t groupsAtSample_ = 0;
+    bool byPlace_ = true; // texts known again by their place first
     std::vector<QString> keys_;                    // by value, in the order first filed
     std::vector<uint32_t> groups_;    // the value of each filing, in filing order
     std::vector<uint32_t> positions_; // the entry of each filing, for the words (others: one per entry)
