@@ -313,13 +313,19 @@ class SharedBankEntriesBulkFiler
 public:
     SharedBankEntriesBulkFiler(int attribute, size_t count) : attribute_(attribute)
     {
-        filed_.reserve(attribute == SBEWords ? count * 3 : count);
+        groups_.reserve(attribute == SBEWords ? count * 3 : count);
+        if (attribute == SBEWords)
+            positions_.reserve(count * 3);
     }
 
     void file(size_t position, const ZVNBankEntry& entry)
     {
-        if (position == kSample)
+        if (position == kSample) {
             groupsAtSample_ = keys_.size();
+            // Texts made afresh for every entry (each in a place of its own) are not known again by their
+            // place: once the first entries show far more places than values, the texts are hashed alone.
+            byPlace_ = byValue_.size() <= kSample / 2 || byValue_.size() <= keys_.size() * 4;
+        }
         const BankEntryRecord& r = entry.record();
         switch (attribute_) {
         case SBEDate:
@@ -367,19 +373,21 @@ public:
         Q_ASSERT(values.isEmpty());
         if (entries.size() <= kSample)
             groupsAtSample_ = keys_.size();
-        // Each value's entries side by side, in the order they were filed.
-        std::vector<uint32_t> from(keys_.size() + 1, 0);
-        for (const auto& [group, position] : filed_)
-            ++from[group + 1];
-        for (size_t g = 1; g < from.size(); ++g)
-            from[g] += from[g - 1];
-        std::vector<ZVNBankEntry*> members(filed_.size());
-        {
-            std::vector<uint32_t> next(from.begin(), from.end() - 1);
-            for (const auto& [group, position] : filed_)
-                members[next[group]++] = entries[position];
-        }
-        filed_ = {};
+        // Each value's entries gathered in a block of their own, in the order they were filed, each block
+        // sized at once.
+        std::vector<uint32_t> counts(keys_.size(), 0);
+        for (const uint32_t group : groups_)
+            ++counts[group];
+        std::vector<ZVNSharedBankEntries::Members> members(keys_.size());
+        for (size_t g = 0; g < members.size(); ++g)
+            members[g].reserve(counts[g]);
+        counts = {};
+        // Every attribute but the words files each entry once, in position order.
+        const bool positioned = !positions_.empty();
+        for (size_t i = 0; i < groups_.size(); ++i)
+            members[groups_[i]].push_back(entries[positioned ? positions_[i] : i]);
+        groups_ = {};
+        positions_ = {};
         // The entry-by-entry filer made the index large enough at once when the first entries showed about
         // one value per entry; the index must grow the same way to walk its values in the same order.
         const bool reserves = entries.size() >= kSample && groupsAtSample_ > kSample / 2;
@@ -388,7 +396,7 @@ public:
                 values.reserve(qsizetype(entries.size()));
             if (g == keys_.size())
                 break;
-            values[std::move(keys_[g])].assign(members.data() + from[g], from[g + 1] - from[g]);
+            values[std::move(keys_[g])] = std::move(members[g]);
         }
         keys_.clear();
     }
@@ -396,7 +404,12 @@ public:
 private:
     static constexpr size_t kSample = 4096;
 
-    void fileUnder(size_t position, uint32_t group) { filed_.emplace_back(group, uint32_t(position)); }
+    void fileUnder(size_t position, uint32_t group)
+    {
+        groups_.push_back(group);
+        if (attribute_ == SBEWords)
+            positions_.push_back(uint32_t(position));
+    }
     uint32_t groupOfText(const QString& key)
     {
         const auto [group, added] = byText_.insert(key, uint32_t(keys_.size()));
@@ -415,7 +428,7 @@ private:
     }
     uint32_t groupOfField(const QString& text)
     {
-        const std::optional<uint64_t> place = placeOf(text);
+        const std::optional<uint64_t> place = byPlace_ ? placeOf(text) : std::nullopt;
         if (!place)
             return groupOfText(sharedBankEntriesTextKey(text));
         const auto [group, added] = byValue_.insert(*place, uint32_t(keys_.size()));
@@ -437,7 +450,7 @@ private:
     // The words of a booking text (three characters or more, each once), as values.
     std::span<const uint32_t> wordsOf(const QString& text)
     {
-        const std::optional<uint64_t> place = placeOf(text);
+        const std::optional<uint64_t> place = byPlace_ ? placeOf(text) : std::nullopt;
         uint32_t* known = place ? byValue_.find(*place) : nullptr;
         if (!known) {
             const auto [byText, added] = wordsByText_.insert(text, uint32_t(wordLists_.size()));
@@ -461,8 +474,10 @@ private:
 
     int attribute_;
     size_t groupsAtSample_ = 0;
+    bool byPlace_ = true; // texts known again by their place first
     std::vector<QString> keys_;                    // by value, in the order first filed
-    std::vector<std::pair<uint32_t, uint32_t>> filed_; // value and entry position, in filing order
+    std::vector<uint32_t> groups_;    // the value of each filing, in filing order
+    std::vector<uint32_t> positions_; // the entry of each filing, for the words (others: one per entry)
     FlatHashMap<QString, uint32_t> byText_;
     FlatHashMap<uint64_t, uint32_t> byValue_;       // texts' places, moments, periods; booking texts' lists
     FlatHashMap<QString, uint32_t> wordsByText_;
@@ -507,6 +522,8 @@ void sharedBankEntriesFileAttribute(int attribute, const std::vector<ZVNBankEntr
 
 // Files several attributes on the archiver's threads: each attribute of about one value per entry on its own,
 // the others in three shares that walk the entries once each: the words, the moments and periods, the texts.
+// The threads take the tasks in turn, the longest first (the texts, the identifiers, the amounts), so that
+// the short ones at the end even out the threads' shares.
 void sharedBankEntriesFileAttributesConcurrently(std::span<const int> numbers,
                                                  const std::vector<ZVNBankEntry*>& entries,
                                                  std::span<ZVNSharedBankEntries::ValueIndex* const> values)
@@ -516,19 +533,22 @@ void sharedBankEntriesFileAttributesConcurrently(std::span<const int> numbers,
         std::vector<int> numbers;
         std::vector<ZVNSharedBankEntries::ValueIndex*> values;
     };
-    std::vector<Task> tasks(3);
+    enum { Texts, Identifiers, Amounts, Moments, Balances, Words, TaskCount };
+    std::vector<Task> tasks(TaskCount);
     for (size_t a = 0; a < numbers.size(); ++a) {
         const int n = numbers[a];
-        Task* task = &tasks[n == SBEWords ? 0
-                            : n == SBEDate || n == SBEDateValue || n == SBEDateOfUpdate || n == SBEQuarter ||
-                                      n == SBEYear || n == SBEMonth
-                                ? 1
-                                : 2];
-        if (sharedBankEntriesHasValuePerEntry(numbers[a]))
-            task = &tasks.emplace_back();
-        task->numbers.push_back(numbers[a]);
-        task->values.push_back(values[a]);
+        Task& task = tasks[n == SBEWords      ? Words
+                           : n == SBEUID      ? Identifiers
+                           : n == SBEAmount   ? Amounts
+                           : n == SBEBalance  ? Balances
+                           : n == SBEDate || n == SBEDateValue || n == SBEDateOfUpdate || n == SBEQuarter ||
+                                   n == SBEYear || n == SBEMonth
+                               ? Moments
+                               : Texts];
+        task.numbers.push_back(n);
+        task.values.push_back(values[a]);
     }
+    std::erase_if(tasks, [](const Task& task) { return task.numbers.empty(); });
     KeyedArchiver::runConcurrently(tasks.size(), [&](size_t t) {
         sharedBankEntriesFileAttributes(tasks[t].numbers, entries, tasks[t].values);
     });

@@ -307,6 +307,11 @@ public:
             else
                 many_.clear();
         }
+        void reserve(size_t count) // room for `count` entries in all
+        {
+            if (count > 1)
+                many_.reserve(count);
+        }
         std::vector<ZVNBankEntry*> toVector() const { return {begin(), end()}; }
 
     private:

@@ -415,6 +415,9 @@ private slots:
         QTest::newRow("words repeated and shared")
             << "text" << QStringList{"Miete Miete Zins", "Miete Miete Zins", "ab Zinsen", "<none>"}
             << QVariant(QString("Miete")) << QStringList{"Miete", "Zins", "Zinsen"} << 3 << 2 << 1;
+        QTest::newRow("words over many entries, some texts without any")
+            << "text" << QStringList{"Miete Zins Miete", "<none>", "Zins ab", "ab"} << QVariant(QString("Zins"))
+            << QStringList{"Miete", "Zins"} << 2 << 4000 << 2000;
         QTest::newRow("periods of the booking day")
             << "bankEntryMonth" << QStringList{"2024-01-31T23:00:00", "2023-01-01T00:00:00", "2024-02-01T00:00:00"}
             << QVariant(QString("1")) << QStringList{"1", "2"} << 2 << 2 << 1;
