@@ -752,7 +752,12 @@ bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) c
     if (ascii) {
         if (text.narrow)
             return memcmp(text.narrow, p, n) == 0;
-        for (size_t i = 0; i < n; ++i)
+        // Four units at a time, the written bytes widened as the text hash widens them.
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            if (FlatHash::fourUnits(text.wide + i) != FlatHash::fourUnits(p + i))
+                return false;
+        for (; i < n; ++i)
             if (text.wide[i] != p[i])
                 return false;
         return true;

@@ -269,6 +269,17 @@ struct KeyedArchiver::Tables
         uint32_t uid = 0;
     };
     SharedText sharedTexts[256];
+    // Texts of their own heap block written the first time, by place, for a moment: a record's text is often
+    // written again right after it (an index key that is the record's own identifier, sharing its
+    // characters). Held, as above; an entry is overwritten by the next text that comes to its place.
+    struct FreshText
+    {
+        const QChar* place = nullptr;
+        qsizetype size = -1;
+        QString text;
+        uint32_t uid = 0;
+    };
+    FreshText freshTexts[32];
     // The references of the keys of each KeyList met, by its serial (kNoKey: not written yet).
     std::vector<std::vector<uint32_t>> listKeys;
     uint32_t null = 0;
@@ -726,20 +737,36 @@ uint64_t KeyedArchiver::textReference(const QString& text, bool isMutable)
 {
     if (!isMutable) {
         const QChar* place = text.constData();
+        const uint64_t placeHash = reinterpret_cast<uintptr_t>(place) * 0x9E3779B97F4A7C15ull;
         Tables::SharedText& slot =
-            tables_->sharedTexts[(reinterpret_cast<uintptr_t>(place) * 0x9E3779B97F4A7C15ull) >> 56 &
-                                 (std::size(tables_->sharedTexts) - 1)];
+            tables_->sharedTexts[placeHash >> 56 & (std::size(tables_->sharedTexts) - 1)];
         if (slot.place == place && slot.size == text.size() &&
             (slot.held || memcmp(slot.text.constData(), place, size_t(text.size()) * sizeof(QChar)) == 0))
             return slot.uid;
-        const uint32_t objectsBefore = writer_->objectCount();
-        const uint32_t written = writer_->string(text);
-        const auto uid = uint32_t(plainReference(written));
+        const bool held = text.data_ptr().isMutable();
+        Tables::FreshText& fresh = tables_->freshTexts[placeHash >> 59];
+        uint32_t uid = 0;
+        bool again = false;
+        if (held && fresh.place == place && fresh.size == text.size()) {
+            uid = fresh.uid;
+            again = true;
+        } else {
+            const uint32_t objectsBefore = writer_->objectCount();
+            const uint32_t written = writer_->string(text);
+            uid = uint32_t(plainReference(written));
+            again = written < objectsBefore;
+            if (!again && held) {
+                fresh.text = text;
+                fresh.place = place;
+                fresh.size = text.size();
+                fresh.uid = uid;
+            }
+        }
         // A text met the second time is likely shared by many records; one met the first time is taken as
         // one of a kind, so that unique texts do not pay for a slot.
-        if (written < objectsBefore) {
-            slot.held = text.data_ptr().isMutable();
-            slot.text = slot.held ? text : QString(place, text.size());
+        if (again) {
+            slot.held = held;
+            slot.text = held ? text : QString(place, text.size());
             slot.place = place;
             slot.size = text.size();
             slot.uid = uid;
