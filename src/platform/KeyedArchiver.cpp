@@ -282,6 +282,8 @@ struct KeyedArchiver::Tables
     FreshText freshTexts[32];
     // The references of the keys of each KeyList met, by its serial (kNoKey: not written yet).
     std::vector<std::vector<uint32_t>> listKeys;
+    size_t lastList = ~size_t(0); // the serial of the list of the last key put, and its references
+    uint32_t* lastListKeys = nullptr;
     uint32_t null = 0;
     uint32_t keys[KeyCount];
     uint32_t foundation[FoundationCount] = {};
@@ -725,6 +727,13 @@ uint32_t& KeyedArchiver::uidByRef(int table, uint32_t written)
 
 uint64_t KeyedArchiver::plainReference(uint32_t written)
 {
+    // A value the parent wrote and gave a UID (the values every part shares) is taken as it is, without
+    // filing it among the part's own.
+    if (written < firstOwnRef_) {
+        const PagedArray<uint32_t>& theirs = parent_->tables_->plainByRef;
+        if (written < theirs.size() && theirs[written] != 0)
+            return theirs[written];
+    }
     uint32_t& uid = uidByRef(0, written);
     if (uid == 0) {
         uid = uint32_t(newObject());
@@ -1129,6 +1138,23 @@ KeyedArchiver::KeyList::KeyList(std::initializer_list<QLatin1StringView> names) 
     serial_ = lists++;
 }
 
+// Inlined into the puts: records write tens of values each.
+inline void KeyedArchiver::putReference(uint32_t keyRef, uint32_t value)
+{
+    Tables& t = *tables_;
+    std::vector<Entry>& frame = t.frames[t.openFrames - 1];
+    uint64_t& keyBits = t.frameKeyBits[t.openFrames - 1];
+    const uint64_t bit = uint64_t(1) << (keyRef % 64);
+    if (keyBits & bit)
+        for (Entry& entry : frame)
+            if (entry.first == keyRef) { // the same key again replaces the value
+                entry.second = value;
+                return;
+            }
+    keyBits |= bit;
+    frame.emplace_back(keyRef, value);
+}
+
 void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 {
     if (tables_->openFrames == 0) {
@@ -1145,32 +1171,20 @@ void KeyedArchiver::put(Key key, uint32_t value)
         put(keyText(key), value);
         return;
     }
-    const KeyList& list = *key.list;
-    if (list.serial_ >= t.listKeys.size())
-        t.listKeys.resize(list.serial_ + 1);
-    std::vector<uint32_t>& refs = t.listKeys[list.serial_];
-    if (refs.empty())
-        refs.assign(list.names_.size(), kNoKey);
-    uint32_t& keyRef = refs[size_t(key.index)];
+    if (key.list->serial_ != t.lastList) { // by serial: a list may come where a freed one lay
+        const KeyList& list = *key.list;
+        if (list.serial_ >= t.listKeys.size())
+            t.listKeys.resize(list.serial_ + 1);
+        std::vector<uint32_t>& refs = t.listKeys[list.serial_];
+        if (refs.empty())
+            refs.assign(list.names_.size(), kNoKey);
+        t.lastList = list.serial_;
+        t.lastListKeys = refs.data(); // stays where it is: each list's vector is filled once
+    }
+    uint32_t& keyRef = t.lastListKeys[size_t(key.index)];
     if (keyRef == kNoKey) // written, or found, where the key given as text would be
-        keyRef = keyReference(list.names_[size_t(key.index)]);
+        keyRef = keyReference(key.list->names_[size_t(key.index)]);
     putReference(keyRef, value);
-}
-
-void KeyedArchiver::putReference(uint32_t keyRef, uint32_t value)
-{
-    Tables& t = *tables_;
-    std::vector<Entry>& frame = t.frames[t.openFrames - 1];
-    uint64_t& keyBits = t.frameKeyBits[t.openFrames - 1];
-    const uint64_t bit = uint64_t(1) << (keyRef % 64);
-    if (keyBits & bit)
-        for (Entry& entry : frame)
-            if (entry.first == keyRef) { // the same key again replaces the value
-                entry.second = value;
-                return;
-            }
-    keyBits |= bit;
-    frame.emplace_back(keyRef, value);
 }
 
 // Each value is written before its key, as the archive has always been laid out.
