@@ -744,6 +744,29 @@ struct ArchiveBinaryPlistWriter::Impl
     void reset();
 };
 
+bool BinaryPlistBytes::unitsEqualBytes(const char16_t* units, const uchar* bytes, size_t n)
+{
+    // Eight units at a time where the processor has 128-bit registers, then four, the bytes widened as the
+    // text hash widens them.
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i widened = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)),
+                                                  _mm_setzero_si128());
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, widened)) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; i + 4 <= n; i += 4)
+        if (FlatHash::fourUnits(units + i) != FlatHash::fourUnits(bytes + i))
+            return false;
+    for (; i < n; ++i)
+        if (units[i] != bytes[i])
+            return false;
+    return true;
+}
+
 // Whether object `ref`, a text of the same length, holds `text`.
 bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) const
 {
@@ -752,29 +775,8 @@ bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) c
     const uchar* p = reinterpret_cast<const uchar*>(base) + ownPosition(ref);
     const bool ascii = (*p >> 4) == 0x5;
     p += 1 + lengthBytes;
-    if (ascii) {
-        if (text.narrow)
-            return memcmp(text.narrow, p, n) == 0;
-        // Eight units at a time where the processor has 128-bit registers, then four, the written bytes
-        // widened as the text hash widens them.
-        size_t i = 0;
-#if defined(__SSE2__)
-        for (; i + 8 <= n; i += 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.wide + i));
-            const __m128i bytes = _mm_unpacklo_epi8(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)), _mm_setzero_si128());
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, bytes)) != 0xFFFF)
-                return false;
-        }
-#endif
-        for (; i + 4 <= n; i += 4)
-            if (FlatHash::fourUnits(text.wide + i) != FlatHash::fourUnits(p + i))
-                return false;
-        for (; i < n; ++i)
-            if (text.wide[i] != p[i])
-                return false;
-        return true;
-    }
+    if (ascii)
+        return text.narrow ? memcmp(text.narrow, p, n) == 0 : BinaryPlistBytes::unitsEqualBytes(text.wide, p, n);
     for (size_t i = 0; i < n; ++i)
         if (text.at(qsizetype(i)) != char16_t(p[2 * i] << 8 | p[2 * i + 1]))
             return false;
