@@ -298,6 +298,8 @@ struct KeyedArchiver::Tables
     // that its text cannot be freed and another take its place) and UID, and room for their references.
     QString lastCollectionClass;
     uint64_t lastCollectionClassUid = 0;
+    QString lastObjectClass; // the class of the last stored object, and its UID
+    uint64_t lastObjectClassUid = 0;
     std::vector<uint32_t> collectionRefs;
 
     Tables() { std::fill(std::begin(keys), std::end(keys), kNoKey); }
@@ -994,7 +996,13 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* iden
         }
         const size_t level = t.openFrames++;
         t.frames[level].clear();
-        const uint32_t classRef = writer_->uid(classReference(object->archiveClassName(), object.get()));
+        // Stored objects come in runs of one class (the records of a store): its UID is kept for the next.
+        const QString className = object->archiveClassName();
+        if (t.lastObjectClassUid == 0 || className != t.lastObjectClass) {
+            t.lastObjectClassUid = classReference(className, object.get());
+            t.lastObjectClass = className;
+        }
+        const uint32_t classRef = writer_->uid(t.lastObjectClassUid);
         t.frames[level].emplace_back(key(Class), classRef);
         t.frameKeyBits[level] = uint64_t(1) << (key(Class) % 64);
         object->encodeWithCoder(*this);
