@@ -768,7 +768,8 @@ struct SharedBankEntriesArchivePlan
             }
             if (i + kTextsAhead < entries.size()) {
                 const BankEntryRecord& ahead = entries[i + kTextsAhead]->record();
-                for (const QString* text : {&ahead.detailedText, &ahead.account, &ahead.fileName, &ahead.acctSvcrRef})
+                for (const QString* text :
+                     {&ahead.detailedText, &ahead.account, &ahead.fileName, &ahead.acctSvcrRef})
                     __builtin_prefetch(text->constData());
             }
             const ZVNBankEntry& entry = *entries[i];

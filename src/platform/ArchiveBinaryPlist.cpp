@@ -752,8 +752,8 @@ bool BinaryPlistBytes::unitsEqualBytes(const char16_t* units, const uchar* bytes
 #if defined(__SSE2__)
     for (; i + 8 <= n; i += 8) {
         const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        const __m128i widened = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)),
-                                                  _mm_setzero_si128());
+        const __m128i widened = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128());
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, widened)) != 0xFFFF)
             return false;
     }
@@ -776,7 +776,8 @@ bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) c
     const bool ascii = (*p >> 4) == 0x5;
     p += 1 + lengthBytes;
     if (ascii)
-        return text.narrow ? memcmp(text.narrow, p, n) == 0 : BinaryPlistBytes::unitsEqualBytes(text.wide, p, n);
+        return text.narrow ? memcmp(text.narrow, p, n) == 0
+                           : BinaryPlistBytes::unitsEqualBytes(text.wide, p, n);
     for (size_t i = 0; i < n; ++i)
         if (text.at(qsizetype(i)) != char16_t(p[2 * i] << 8 | p[2 * i + 1]))
             return false;

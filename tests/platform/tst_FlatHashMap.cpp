@@ -92,7 +92,8 @@ private slots:
         // Past the first word, where whole words are read at once in either width.
         QTest::newRow("8 units") << QString("abcdefgh") << QByteArray("abcdefgh") << true;
         QTest::newRow("9 units") << QString("abcdefghi") << QByteArray("abcdefghi") << true;
-        QTest::newRow("18 units") << QString("CH9300762011623852") << QByteArray("CH9300762011623852") << true;
+        QTest::newRow("18 units") << QString("CH9300762011623852") << QByteArray("CH9300762011623852")
+                                  << true;
         QTest::newRow("non-ASCII Latin-1 in the second word")
             << QString("Strasse Zürich") << QByteArray("Strasse Z\xfcrich") << true;
         QTest::newRow("units of the second word swapped")

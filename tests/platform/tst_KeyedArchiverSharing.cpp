@@ -492,12 +492,11 @@ private slots:
         QTest::newRow("empty texts") << ArchiveValue(QString("")) << ArchiveValue(QString("")) << true;
         QTest::newRow("text differs in a unit above Latin-1")
             << ArchiveValue(QString("a\u0141")) << ArchiveValue(QString("aA")) << false;
-        QTest::newRow("equal texts of 19 units")
-            << ArchiveValue(QString("CH93 0076 2011 6238")) << ArchiveValue(QString("CH93 0076 2011 6238"))
-            << true;
+        QTest::newRow("equal texts of 19 units") << ArchiveValue(QString("CH93 0076 2011 6238"))
+                                                 << ArchiveValue(QString("CH93 0076 2011 6238")) << true;
         QTest::newRow("equal texts, Latin-1 past the first eight units")
-            << ArchiveValue(QString("Bahnhofstrasse Zürich")) << ArchiveValue(QString("Bahnhofstrasse Zürich"))
-            << true;
+            << ArchiveValue(QString("Bahnhofstrasse Zürich"))
+            << ArchiveValue(QString("Bahnhofstrasse Zürich")) << true;
         QTest::newRow("integer and real") << ArchiveValue(int64_t(1)) << ArchiveValue(1.0) << false;
         QTest::newRow("equal dates") << ArchiveValue(PlistDate{12.5}) << ArchiveValue(PlistDate{12.5})
                                      << true;
@@ -640,8 +639,9 @@ private slots:
         const auto* written = reinterpret_cast<const uchar*>(bytes.constData());
         QVERIFY(BinaryPlistBytes::unitsEqualBytes(units.data(), written, size_t(length)));
         for (int at = 0; at < length; ++at) {
-            for (const char16_t changed : {char16_t(units[size_t(at)] ^ 0x01), char16_t(units[size_t(at)] | 0x100),
-                                           char16_t(units[size_t(at)] | 0x8000)}) {
+            for (const char16_t changed :
+                 {char16_t(units[size_t(at)] ^ 0x01), char16_t(units[size_t(at)] | 0x100),
+                  char16_t(units[size_t(at)] | 0x8000)}) {
                 std::u16string other = units;
                 other[size_t(at)] = changed;
                 QVERIFY2(!BinaryPlistBytes::unitsEqualBytes(other.data(), written, size_t(length)),
@@ -688,12 +688,15 @@ private slots:
         }
         QTest::newRow("texts twice in a row, shared") << twiceInARow << TextsAre::Held;
         QTest::newRow("texts twice in a row, freed") << twiceInARow << TextsAre::Fresh;
-        QTest::newRow("texts twice in a row, raw data overwritten") << twiceInARow << TextsAre::RawInOneBuffer;
-        QTest::newRow("texts of one length, one block rewritten") << ofOneLength << TextsAre::OneBlockRewritten;
+        QTest::newRow("texts twice in a row, raw data overwritten")
+            << twiceInARow << TextsAre::RawInOneBuffer;
+        QTest::newRow("texts of one length, one block rewritten")
+            << ofOneLength << TextsAre::OneBlockRewritten;
         QStringList unique;
         for (int i = 0; i < 40; ++i)
             unique << QStringLiteral("id %1").arg(i, 4, 10, QLatin1Char('0'));
-        QTest::newRow("unique texts of one length, one block rewritten") << unique << TextsAre::OneBlockRewritten;
+        QTest::newRow("unique texts of one length, one block rewritten")
+            << unique << TextsAre::OneBlockRewritten;
     }
     void textsFoundAgainWhereverTheyLie()
     {
