@@ -777,6 +777,21 @@ struct SharedBankEntriesArchivePlan
         coder.shareClass(QStringLiteral("NSMutableSet"));
         coder.shareClass(QStringLiteral("NSMutableDictionary"));
         const auto encodeEntry = [&](KeyedArchiver& to, size_t i) {
+            // Each entry is met here for the first time in the save: while this one is written, the objects
+            // of those some places ahead are asked for, then the characters of the longer texts of nearer
+            // ones (read from their objects, which have come in by then).
+            constexpr size_t kObjectsAhead = 8, kTextsAhead = 4;
+            if (i + kObjectsAhead < entries.size()) {
+                const auto* object = reinterpret_cast<const char*>(entries[i + kObjectsAhead]);
+                for (size_t at = 0; at < sizeof(ZVNBankEntry); at += 64)
+                    __builtin_prefetch(object + at);
+            }
+            if (i + kTextsAhead < entries.size()) {
+                const BankEntryRecord& ahead = entries[i + kTextsAhead]->record();
+                for (const QString* text :
+                     {&ahead.detailedText, &ahead.account, &ahead.fileName, &ahead.acctSvcrRef})
+                    __builtin_prefetch(text->constData());
+            }
             const ZVNBankEntry& entry = *entries[i];
             entryUids[i] = to.encodedReference(ArchiveValue(entries[i]->shared_from_this()));
             for (uint32_t k = keysFrom[i]; k < keysFrom[i + 1]; ++k) {

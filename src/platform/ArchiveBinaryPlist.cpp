@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -741,6 +744,29 @@ struct ArchiveBinaryPlistWriter::Impl
     void reset();
 };
 
+bool BinaryPlistBytes::unitsEqualBytes(const char16_t* units, const uchar* bytes, size_t n)
+{
+    // Eight units at a time where the processor has 128-bit registers, then four, the bytes widened as the
+    // text hash widens them.
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i widened = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128());
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, widened)) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; i + 4 <= n; i += 4)
+        if (FlatHash::fourUnits(units + i) != FlatHash::fourUnits(bytes + i))
+            return false;
+    for (; i < n; ++i)
+        if (units[i] != bytes[i])
+            return false;
+    return true;
+}
+
 // Whether object `ref`, a text of the same length, holds `text`.
 bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) const
 {
@@ -749,14 +775,9 @@ bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) c
     const uchar* p = reinterpret_cast<const uchar*>(base) + ownPosition(ref);
     const bool ascii = (*p >> 4) == 0x5;
     p += 1 + lengthBytes;
-    if (ascii) {
-        if (text.narrow)
-            return memcmp(text.narrow, p, n) == 0;
-        for (size_t i = 0; i < n; ++i)
-            if (text.wide[i] != p[i])
-                return false;
-        return true;
-    }
+    if (ascii)
+        return text.narrow ? memcmp(text.narrow, p, n) == 0
+                           : BinaryPlistBytes::unitsEqualBytes(text.wide, p, n);
     for (size_t i = 0; i < n; ++i)
         if (text.at(qsizetype(i)) != char16_t(p[2 * i] << 8 | p[2 * i + 1]))
             return false;
@@ -795,7 +816,21 @@ uint32_t ArchiveBinaryPlistWriter::Impl::string(const Text& text)
         for (size_t i = 0; i < n; ++i)
             seen |= text.narrow[i];
     } else {
-        for (size_t i = 0; i < n; ++i) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Eight units at a time: their low bytes packed (saturated, which only units not written so change)
+        // and their bits gathered.
+        __m128i all = _mm_setzero_si128();
+        for (; i + 8 <= n; i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.wide + i));
+            all = _mm_or_si128(all, units);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(units, units));
+        }
+        const __m128i high = _mm_and_si128(all, _mm_set1_epi16(short(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+            seen = 0x80;
+#endif
+        for (; i < n; ++i) {
             p[i] = char(text.wide[i]);
             seen |= text.wide[i];
         }

@@ -36,6 +36,10 @@ namespace BinaryPlistBytes {
     return v;
 }
 
+// Whether `n` UTF-16 units hold the `n` bytes of an ASCII text as written in the file (each byte one unit),
+// several units at a time: writers compare each text they meet again with its written form.
+bool unitsEqualBytes(const char16_t* units, const uchar* bytes, size_t n);
+
 } // namespace BinaryPlistBytes
 
 // Random access to the objects of a binary property list, without a value tree: readers of big lists (keyed

@@ -51,14 +51,33 @@ struct FlatHash
         return textHash(reinterpret_cast<const uchar*>(text.data()), text.size(), seed);
     }
 
+    // Four code units as one 64-bit word, the first in the lowest 16 bits, whatever their width in memory:
+    // wide units are read in one load where memory holds them in that order (little-endian), narrow ones
+    // spread to 16 bits each in a few operations instead of four loads.
+    template <typename Unit> static uint64_t fourUnits(const Unit* units)
+    {
+        static_assert(sizeof(Unit) == 1 || sizeof(Unit) == 2);
+        if constexpr (sizeof(Unit) == 2 && std::endian::native == std::endian::little) {
+            uint64_t word;
+            std::memcpy(&word, units, 8);
+            return word;
+        } else if constexpr (sizeof(Unit) == 1 && std::endian::native == std::endian::little) {
+            uint32_t bytes;
+            std::memcpy(&bytes, units, 4);
+            uint64_t word = (uint64_t(bytes) | uint64_t(bytes) << 16) & 0x0000FFFF0000FFFFull;
+            return (word | word << 8) & 0x00FF00FF00FF00FFull;
+        } else {
+            return uint64_t(units[0]) | uint64_t(units[1]) << 16 | uint64_t(units[2]) << 32 |
+                   uint64_t(units[3]) << 48;
+        }
+    }
     // Code units taken four at a time as one 64-bit word, whatever their width in memory.
     template <typename Unit> static uint64_t textHash(const Unit* units, qsizetype size, uint64_t seed)
     {
         uint64_t h = mix(seed, uint64_t(size));
         qsizetype i = 0;
         for (; i + 4 <= size; i += 4)
-            h = mix(h, uint64_t(units[i]) | uint64_t(units[i + 1]) << 16 | uint64_t(units[i + 2]) << 32 |
-                           uint64_t(units[i + 3]) << 48);
+            h = mix(h, fourUnits(units + i));
         uint64_t last = 0;
         for (int shift = 0; i < size; ++i, shift += 16)
             last |= uint64_t(units[i]) << shift;

@@ -269,8 +269,21 @@ struct KeyedArchiver::Tables
         uint32_t uid = 0;
     };
     SharedText sharedTexts[256];
+    // Texts of their own heap block written the first time, by place, for a moment: a record's text is often
+    // written again right after it (an index key that is the record's own identifier, sharing its
+    // characters). Held, as above; an entry is overwritten by the next text that comes to its place.
+    struct FreshText
+    {
+        const QChar* place = nullptr;
+        qsizetype size = -1;
+        QString text;
+        uint32_t uid = 0;
+    };
+    FreshText freshTexts[32];
     // The references of the keys of each KeyList met, by its serial (kNoKey: not written yet).
     std::vector<std::vector<uint32_t>> listKeys;
+    size_t lastList = ~size_t(0); // the serial of the list of the last key put, and its references
+    uint32_t* lastListKeys = nullptr;
     uint32_t null = 0;
     uint32_t keys[KeyCount];
     uint32_t foundation[FoundationCount] = {};
@@ -285,6 +298,8 @@ struct KeyedArchiver::Tables
     // that its text cannot be freed and another take its place) and UID, and room for their references.
     QString lastCollectionClass;
     uint64_t lastCollectionClassUid = 0;
+    QString lastObjectClass; // the class of the last stored object, and its UID
+    uint64_t lastObjectClassUid = 0;
     std::vector<uint32_t> collectionRefs;
 
     Tables() { std::fill(std::begin(keys), std::end(keys), kNoKey); }
@@ -714,6 +729,13 @@ uint32_t& KeyedArchiver::uidByRef(int table, uint32_t written)
 
 uint64_t KeyedArchiver::plainReference(uint32_t written)
 {
+    // A value the parent wrote and gave a UID (the values every part shares) is taken as it is, without
+    // filing it among the part's own.
+    if (written < firstOwnRef_) {
+        const PagedArray<uint32_t>& theirs = parent_->tables_->plainByRef;
+        if (written < theirs.size() && theirs[written] != 0)
+            return theirs[written];
+    }
     uint32_t& uid = uidByRef(0, written);
     if (uid == 0) {
         uid = uint32_t(newObject());
@@ -726,20 +748,36 @@ uint64_t KeyedArchiver::textReference(const QString& text, bool isMutable)
 {
     if (!isMutable) {
         const QChar* place = text.constData();
+        const uint64_t placeHash = reinterpret_cast<uintptr_t>(place) * 0x9E3779B97F4A7C15ull;
         Tables::SharedText& slot =
-            tables_->sharedTexts[(reinterpret_cast<uintptr_t>(place) * 0x9E3779B97F4A7C15ull) >> 56 &
-                                 (std::size(tables_->sharedTexts) - 1)];
+            tables_->sharedTexts[placeHash >> 56 & (std::size(tables_->sharedTexts) - 1)];
         if (slot.place == place && slot.size == text.size() &&
             (slot.held || memcmp(slot.text.constData(), place, size_t(text.size()) * sizeof(QChar)) == 0))
             return slot.uid;
-        const uint32_t objectsBefore = writer_->objectCount();
-        const uint32_t written = writer_->string(text);
-        const auto uid = uint32_t(plainReference(written));
+        const bool held = text.data_ptr().isMutable();
+        Tables::FreshText& fresh = tables_->freshTexts[placeHash >> 59];
+        uint32_t uid = 0;
+        bool again = false;
+        if (held && fresh.place == place && fresh.size == text.size()) {
+            uid = fresh.uid;
+            again = true;
+        } else {
+            const uint32_t objectsBefore = writer_->objectCount();
+            const uint32_t written = writer_->string(text);
+            uid = uint32_t(plainReference(written));
+            again = written < objectsBefore;
+            if (!again && held) {
+                fresh.text = text;
+                fresh.place = place;
+                fresh.size = text.size();
+                fresh.uid = uid;
+            }
+        }
         // A text met the second time is likely shared by many records; one met the first time is taken as
         // one of a kind, so that unique texts do not pay for a slot.
-        if (written < objectsBefore) {
-            slot.held = text.data_ptr().isMutable();
-            slot.text = slot.held ? text : QString(place, text.size());
+        if (again) {
+            slot.held = held;
+            slot.text = held ? text : QString(place, text.size());
             slot.place = place;
             slot.size = text.size();
             slot.uid = uid;
@@ -958,7 +996,13 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* iden
         }
         const size_t level = t.openFrames++;
         t.frames[level].clear();
-        const uint32_t classRef = writer_->uid(classReference(object->archiveClassName(), object.get()));
+        // Stored objects come in runs of one class (the records of a store): its UID is kept for the next.
+        const QString className = object->archiveClassName();
+        if (t.lastObjectClassUid == 0 || className != t.lastObjectClass) {
+            t.lastObjectClassUid = classReference(className, object.get());
+            t.lastObjectClass = className;
+        }
+        const uint32_t classRef = writer_->uid(t.lastObjectClassUid);
         t.frames[level].emplace_back(key(Class), classRef);
         t.frameKeyBits[level] = uint64_t(1) << (key(Class) % 64);
         object->encodeWithCoder(*this);
@@ -1107,6 +1151,23 @@ KeyedArchiver::KeyList::KeyList(std::initializer_list<QLatin1StringView> names) 
     serial_ = lists++;
 }
 
+// Inlined into the puts: records write tens of values each.
+inline void KeyedArchiver::putReference(uint32_t keyRef, uint32_t value)
+{
+    Tables& t = *tables_;
+    std::vector<Entry>& frame = t.frames[t.openFrames - 1];
+    uint64_t& keyBits = t.frameKeyBits[t.openFrames - 1];
+    const uint64_t bit = uint64_t(1) << (keyRef % 64);
+    if (keyBits & bit)
+        for (Entry& entry : frame)
+            if (entry.first == keyRef) { // the same key again replaces the value
+                entry.second = value;
+                return;
+            }
+    keyBits |= bit;
+    frame.emplace_back(keyRef, value);
+}
+
 void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 {
     if (tables_->openFrames == 0) {
@@ -1123,32 +1184,20 @@ void KeyedArchiver::put(Key key, uint32_t value)
         put(keyText(key), value);
         return;
     }
-    const KeyList& list = *key.list;
-    if (list.serial_ >= t.listKeys.size())
-        t.listKeys.resize(list.serial_ + 1);
-    std::vector<uint32_t>& refs = t.listKeys[list.serial_];
-    if (refs.empty())
-        refs.assign(list.names_.size(), kNoKey);
-    uint32_t& keyRef = refs[size_t(key.index)];
+    if (key.list->serial_ != t.lastList) { // by serial: a list may come where a freed one lay
+        const KeyList& list = *key.list;
+        if (list.serial_ >= t.listKeys.size())
+            t.listKeys.resize(list.serial_ + 1);
+        std::vector<uint32_t>& refs = t.listKeys[list.serial_];
+        if (refs.empty())
+            refs.assign(list.names_.size(), kNoKey);
+        t.lastList = list.serial_;
+        t.lastListKeys = refs.data(); // stays where it is: each list's vector is filled once
+    }
+    uint32_t& keyRef = t.lastListKeys[size_t(key.index)];
     if (keyRef == kNoKey) // written, or found, where the key given as text would be
-        keyRef = keyReference(list.names_[size_t(key.index)]);
+        keyRef = keyReference(key.list->names_[size_t(key.index)]);
     putReference(keyRef, value);
-}
-
-void KeyedArchiver::putReference(uint32_t keyRef, uint32_t value)
-{
-    Tables& t = *tables_;
-    std::vector<Entry>& frame = t.frames[t.openFrames - 1];
-    uint64_t& keyBits = t.frameKeyBits[t.openFrames - 1];
-    const uint64_t bit = uint64_t(1) << (keyRef % 64);
-    if (keyBits & bit)
-        for (Entry& entry : frame)
-            if (entry.first == keyRef) { // the same key again replaces the value
-                entry.second = value;
-                return;
-            }
-    keyBits |= bit;
-    frame.emplace_back(keyRef, value);
 }
 
 // Each value is written before its key, as the archive has always been laid out.

@@ -89,6 +89,17 @@ private slots:
         QTest::newRow("last unit differs") << QString("amount") << QByteArray("amounT") << false;
         QTest::newRow("one unit longer") << QString("fees") << QByteArray("fees ") << false;
         QTest::newRow("high byte of a unit differs") << QString(QChar(0x141)) << QByteArray("A") << false;
+        // Past the first word, where whole words are read at once in either width.
+        QTest::newRow("8 units") << QString("abcdefgh") << QByteArray("abcdefgh") << true;
+        QTest::newRow("9 units") << QString("abcdefghi") << QByteArray("abcdefghi") << true;
+        QTest::newRow("18 units") << QString("CH9300762011623852") << QByteArray("CH9300762011623852")
+                                  << true;
+        QTest::newRow("non-ASCII Latin-1 in the second word")
+            << QString("Strasse Zürich") << QByteArray("Strasse Z\xfcrich") << true;
+        QTest::newRow("units of the second word swapped")
+            << QString("abcdefgh") << QByteArray("abcdfegh") << false;
+        QTest::newRow("high byte of a unit in the second word differs")
+            << QString("abcde") + QChar(0x166) + QString("gh") << QByteArray("abcdefgh") << false;
     }
     void findsTextsByAnyView()
     {

@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 
 #include <QTest>
+#include <string>
 
 namespace {
 
@@ -164,8 +165,9 @@ public:
 
 // Texts under "t0", "t1", ...: the texts held, each encoded as it is (copies share their characters);
 // each built anew as it is encoded and dropped right after, so that the next one may come where it lay; or
-// each on raw data in one buffer that every text overwrites.
-enum class TextsAre { Held, Fresh, RawInOneBuffer };
+// each on raw data in one buffer that every text overwrites; or each written into one text's own block,
+// in place unless something else holds that block (which then makes the text move to a new one).
+enum class TextsAre { Held, Fresh, RawInOneBuffer, OneBlockRewritten };
 
 class Texts : public ArchiveObject
 {
@@ -174,6 +176,8 @@ public:
     void encodeWithCoder(KeyedArchiver& coder) const override
     {
         std::vector<QChar> buffer(1000);
+        QString block;
+        block.reserve(1000);
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const QString key = QStringLiteral("t%1").arg(i);
             const QString& text = texts[i];
@@ -189,6 +193,15 @@ public:
                 std::copy(text.cbegin(), text.cend(), buffer.begin());
                 coder.encodeStringForKey(
                     text.isNull() ? QString() : QString::fromRawData(buffer.data(), text.size()), key);
+                break;
+            case TextsAre::OneBlockRewritten:
+                if (text.isNull()) {
+                    coder.encodeStringForKey(QString(), key);
+                    break;
+                }
+                block.resize(text.size());
+                std::copy(text.cbegin(), text.cend(), block.data());
+                coder.encodeStringForKey(block, key);
                 break;
             }
         }
@@ -479,6 +492,11 @@ private slots:
         QTest::newRow("empty texts") << ArchiveValue(QString("")) << ArchiveValue(QString("")) << true;
         QTest::newRow("text differs in a unit above Latin-1")
             << ArchiveValue(QString("a\u0141")) << ArchiveValue(QString("aA")) << false;
+        QTest::newRow("equal texts of 19 units") << ArchiveValue(QString("CH93 0076 2011 6238"))
+                                                 << ArchiveValue(QString("CH93 0076 2011 6238")) << true;
+        QTest::newRow("equal texts, Latin-1 past the first eight units")
+            << ArchiveValue(QString("Bahnhofstrasse Zürich"))
+            << ArchiveValue(QString("Bahnhofstrasse Zürich")) << true;
         QTest::newRow("integer and real") << ArchiveValue(int64_t(1)) << ArchiveValue(1.0) << false;
         QTest::newRow("equal dates") << ArchiveValue(PlistDate{12.5}) << ArchiveValue(PlistDate{12.5})
                                      << true;
@@ -601,6 +619,37 @@ private slots:
                  uidOfCompacted.size());
     }
 
+    // A text met again is compared with the bytes written for it several units at a time: any unit that
+    // differs, in its low byte or only in its high one, at any place, tells them apart.
+    void unitsComparedWithWrittenBytes_data()
+    {
+        QTest::addColumn<int>("length");
+        for (const int length : {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 31})
+            QTest::addRow("%d units", length) << length;
+    }
+    void unitsComparedWithWrittenBytes()
+    {
+        QFETCH(int, length);
+        QByteArray bytes;
+        std::u16string units;
+        for (int i = 0; i < length; ++i) {
+            bytes.append(char('a' + i % 26));
+            units.push_back(char16_t('a' + i % 26));
+        }
+        const auto* written = reinterpret_cast<const uchar*>(bytes.constData());
+        QVERIFY(BinaryPlistBytes::unitsEqualBytes(units.data(), written, size_t(length)));
+        for (int at = 0; at < length; ++at) {
+            for (const char16_t changed :
+                 {char16_t(units[size_t(at)] ^ 0x01), char16_t(units[size_t(at)] | 0x100),
+                  char16_t(units[size_t(at)] | 0x8000)}) {
+                std::u16string other = units;
+                other[size_t(at)] = changed;
+                QVERIFY2(!BinaryPlistBytes::unitsEqualBytes(other.data(), written, size_t(length)),
+                         qPrintable(QStringLiteral("unit %1 as %2").arg(at).arg(int(changed), 0, 16)));
+            }
+        }
+    }
+
     // Texts are found again by where their characters lie as well as by their contents: whether records
     // share one text, hold equal copies or hand over texts that are freed at once (the next one often
     // taking the same place), each key reads back its own text, and equal texts are one object.
@@ -616,6 +665,7 @@ private slots:
         QTest::newRow("literals, equal copies, null and empty") << mixed << TextsAre::Held;
         QTest::newRow("freed as soon as encoded") << mixed << TextsAre::Fresh;
         QTest::newRow("raw data overwritten") << mixed << TextsAre::RawInOneBuffer;
+        QTest::newRow("one block rewritten") << mixed << TextsAre::OneBlockRewritten;
         const QString one = QStringLiteral("one text shared by all");
         QTest::newRow("one text shared") << QStringList(40, one) << TextsAre::Held;
         QStringList ofOneLength;
@@ -623,6 +673,30 @@ private slots:
             ofOneLength << QStringLiteral("text %1").arg(i % 7 == 0 ? 0 : i % 10);
         QTest::newRow("texts of one length, freed") << ofOneLength << TextsAre::Fresh;
         QTest::newRow("texts of one length, raw data overwritten") << ofOneLength << TextsAre::RawInOneBuffer;
+        // Each text once or twice in a row (a record's identifier, then the index key that is the same
+        // text), of one length; some past eight units with letters above ASCII at either end.
+        QStringList twiceInARow;
+        for (int i = 0; i < 120; ++i) {
+            static const QStringList forms = {QStringLiteral("id %1"), QStringLiteral("Überweisung %1"),
+                                              QStringLiteral("Zahlung %1 \u0141"),
+                                              QStringLiteral("Zahlung an Müller AG %1"),
+                                              QStringLiteral("Zahlung \u0141odz %1")};
+            const QString text = forms[i % forms.size()].arg(i, 4, 10, QLatin1Char('0'));
+            twiceInARow << text;
+            if (i % 4 != 0)
+                twiceInARow << text;
+        }
+        QTest::newRow("texts twice in a row, shared") << twiceInARow << TextsAre::Held;
+        QTest::newRow("texts twice in a row, freed") << twiceInARow << TextsAre::Fresh;
+        QTest::newRow("texts twice in a row, raw data overwritten")
+            << twiceInARow << TextsAre::RawInOneBuffer;
+        QTest::newRow("texts of one length, one block rewritten")
+            << ofOneLength << TextsAre::OneBlockRewritten;
+        QStringList unique;
+        for (int i = 0; i < 40; ++i)
+            unique << QStringLiteral("id %1").arg(i, 4, 10, QLatin1Char('0'));
+        QTest::newRow("unique texts of one length, one block rewritten")
+            << unique << TextsAre::OneBlockRewritten;
     }
     void textsFoundAgainWhereverTheyLie()
     {
