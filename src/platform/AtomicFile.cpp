@@ -229,11 +229,24 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
     }
     // Large files are handed to the disk as they are written, so that commit() waits only for the rest.
     notHandedOver_ += done;
+    notSynced_ += done;
     if (notHandedOver_ >= kHandOverBytes) {
         ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); // only starts the writing; a hint
         notHandedOver_ = 0;
     }
     return done;
+}
+
+void AtomicFile::syncWrittenIfMany()
+{
+    if (fd_ < 0 || writeErrno_ != 0 || notSynced_ < kHandOverBytes)
+        return;
+    if (::fdatasync(fd_) != 0) {
+        writeErrno_ = errno;
+        setErrorString(qt_error_string(writeErrno_));
+        return;
+    }
+    notSynced_ = 0;
 }
 
 bool AtomicFile::seek(qint64 position)

@@ -38,6 +38,10 @@ public:
     // Puts the written content in place; false with errorString() when anything failed, the previous
     // file then untouched. The device is closed either way.
     bool commit();
+    // Waits until what was written so far is on the disk, when that is several MB: commit() then waits for
+    // the rest only. For a writer with nothing else to write meanwhile (the file has no name before the
+    // commit, so this changes nothing that anyone sees). A failure fails the commit.
+    void syncWrittenIfMany();
     // Drops what was written; the target stays as it was.
     void cancelWriting();
 
@@ -86,5 +90,6 @@ private:
     bool unnamed_ = false;     // made with O_TMPFILE: it gets its name only at commit
     int writeErrno_ = 0;       // the first failed write; commit() then fails with it
     qint64 notHandedOver_ = 0; // bytes written since the disk was last asked to start writing
+    qint64 notSynced_ = 0;     // bytes written since the last sync
     static constexpr qint64 kHandOverBytes = qint64(8) << 20;
 };

@@ -22,7 +22,9 @@ namespace KeyedArchiverFiles {
 class FileWritingThread
 {
 public:
-    explicit FileWritingThread(QIODevice& file) : file_(file), thread_([this] { run(); }) {}
+    explicit FileWritingThread(QIODevice& file)
+        : file_(file), atomic_(qobject_cast<AtomicFile*>(&file)), thread_([this] { run(); })
+    {}
     ~FileWritingThread() { finish(); }
     void add(QByteArray&& piece)
     {
@@ -73,10 +75,22 @@ private:
             if (written_ && file_.write(piece) != piece.size())
                 written_ = false;
             ArchiveBinaryPlistWriter::reuseBuffer(std::move(piece));
+            // While the next pieces are still being encoded, what was written goes to the disk: the sync
+            // at the end then waits for the last bytes only, not for the whole file.
+            if (written_ && atomic_) {
+                bool idle = false;
+                {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    idle = pieces_.empty() && !done_;
+                }
+                if (idle)
+                    atomic_->syncWrittenIfMany();
+            }
         }
     }
 
     QIODevice& file_;
+    AtomicFile* const atomic_; // synced as it goes, when it is one
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<QByteArray> pieces_;

@@ -157,6 +157,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), descriptors, 10000);
     }
 
+    // Synced as it goes (the writing thread of a large archive does so while it waits for more), the file
+    // holds every byte in order, and nothing shows before the commit.
+    void syncedAsItGoesCommitsWhole()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("SharedBankEntries"));
+        QVERIFY(writeFile(path, "old"));
+        QByteArray expected;
+        AtomicFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const int size : {100, 9 << 20, 3 << 20, 6 << 20, 1}) {
+            const QByteArray piece(size, char('a' + expected.size() % 26));
+            QCOMPARE(file.write(piece), qint64(size));
+            expected += piece;
+            file.syncWrittenIfMany();
+            QCOMPARE(contentOf(path), QByteArray("old"));
+        }
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+        QCOMPARE(contentOf(path), expected);
+        QCOMPARE(itemsIn(folder.path()), QStringList{QStringLiteral("SharedBankEntries")});
+    }
+
     void canceledOrAbandonedSavesChangeNothing()
     {
         QTemporaryDir folder;
