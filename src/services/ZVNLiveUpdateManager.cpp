@@ -253,11 +253,13 @@ void ZVNLiveUpdateManager::reportFeedFailure(const ZVNError& error)
 {
     ZVNErrorsReporting::sharedErrorsReporting().reportErrorContext(
         error, "-[ZVNLiveUpdateManager loadVersionsOnServerInThread:]_block_invoke");
-    // A timed check only leaves its line in the error log; the user who asked is told.
+    // A timed check only leaves its line in the error log; the user who asked is told, once: a check at
+    // launch failing after the one asked for is not the user's question again.
     if (updateRequestedByUser_ && view_) {
         view_->animate(false);
         view_->displayConnectionFailureWithError(error);
     }
+    updateRequestedByUser_ = false;
 }
 
 void ZVNLiveUpdateManager::replaceCurrentVersions(const PlistValue& versions)

@@ -23,6 +23,7 @@
 #include "services/ui/ZVNLiveUpdateNotesView.h"
 #include "services/ui/ZVNLiveUpdateWindowController.h"
 
+#include <algorithm>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
@@ -589,6 +590,23 @@ private slots:
             QVERIFY2(view->calls.last().contains(message), qPrintable(view->calls.join(QLatin1Char('\n'))));
         if (change.startsWith(QLatin1String("stale")))
             QCOMPARE(manager.pluginsManager().lastAcceptedFeed(), qint64(20260201000000));
+        // The check at launch or the timed one failing after the one asked for is logged only: the user
+        // who asked is told once, not once for every check that follows.
+        const auto failuresShown = [&] {
+            return std::count_if(view->calls.cbegin(), view->calls.cend(), [](const QString& call) {
+                return call.startsWith(QLatin1String("displayConnectionFailureWithError"));
+            });
+        };
+        const auto shownBefore = failuresShown();
+        const QString reportsAfterFirst = ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk();
+        manager.loadVersionsOnServerInThread();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().size() >
+                       reportsAfterFirst.size();
+            },
+            15000));
+        QCOMPARE(failuresShown(), shownBefore);
     }
 
     // The package streams into the private folder and gets its name only when its size, digest and
