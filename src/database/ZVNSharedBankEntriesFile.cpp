@@ -5,6 +5,7 @@
 #include "database/SharedStoreFile.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -12,6 +13,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 struct ZVNSharedBankEntries::SyncedFile
@@ -36,9 +39,23 @@ void ZVNSharedBankEntries::rememberSyncedFile(const SharedFileGuard::Stamp& stam
 std::shared_ptr<ZVNSharedBankEntries::SyncedFile> ZVNSharedBankEntries::syncedFileNow() const
 {
     auto synced = std::make_shared<SyncedFile>();
+    // A save notes this once the file's last bytes are on their way, and waits for it: the entries (each
+    // in a block of its own, a wait for memory each) are walked on several threads, a run of the set's
+    // buckets each. Their order does not matter here.
+    const size_t buckets = entries_.bucket_count();
+    constexpr size_t kBucketsPerRun = 16384;
+    std::vector<std::vector<std::pair<ZVNBankEntryPtr, bool>>> runs((buckets + kBucketsPerRun - 1) /
+                                                                    kBucketsPerRun);
+    KeyedArchiver::runConcurrently(runs.size(), [&](size_t run) {
+        const size_t end = std::min(buckets, (run + 1) * kBucketsPerRun);
+        runs[run].reserve(kBucketsPerRun);
+        for (size_t bucket = run * kBucketsPerRun; bucket < end; ++bucket)
+            for (auto entry = entries_.cbegin(bucket); entry != entries_.cend(bucket); ++entry)
+                runs[run].emplace_back(*entry, (*entry)->flag());
+    });
     synced->entries.reserve(entries_.size());
-    for (const ZVNBankEntryPtr& entry : entries_)
-        synced->entries.emplace_back(entry, entry->flag());
+    for (auto& run : runs)
+        std::move(run.begin(), run.end(), std::back_inserter(synced->entries));
     synced->parsedFiles = parsedFiles_;
     synced->currentMyAccount = currentMyAccount_;
     synced->displayed = displayed_;

@@ -920,6 +920,59 @@ private slots:
         QVERIFY(second.archivedData(&error) == bytes);
     }
 
+    // Two copies of a large store (more entries than one of the save's runs over the set takes) each change
+    // flags and save: the file holds what each changed. A flag the copy saving last left as it was takes
+    // the other's, wherever the entry lies in the set.
+    void largeStoresKeepWhatEachChanged()
+    {
+        constexpr int count = 17000;
+        const std::vector<int> unflaggedByTheOther = {5, 8000, 16001};
+        const auto make = [&](int i) {
+            const QDate day = QDate(2024, 1, 1).addDays(i % 300);
+            auto entry = sharedEntriesTestEntry(sharedEntriesTestIban, day, day, QByteArray::number(i + 1).constData(),
+                                                QByteArray::number(i * 7).constData());
+            entry->setUID(QStringLiteral("entry-%1").arg(i));
+            entry->setFlag(std::find(unflaggedByTheOther.begin(), unflaggedByTheOther.end(), i) !=
+                           unflaggedByTheOther.end());
+            return entry;
+        };
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("SharedBankEntries"));
+        ZVNSharedBankEntries mine;
+        mine.setPath(path);
+        for (int i = 0; i < count; ++i)
+            QVERIFY(mine.addBankEntry(make(i)));
+        QString error;
+        QVERIFY2(mine.save(&error), qPrintable(error));
+
+        const auto other = ZVNSharedBankEntries::loadedBankEntries(path, &error);
+        QVERIFY2(other, qPrintable(error));
+        QHash<QString, ZVNBankEntryPtr> theirs;
+        for (const ZVNBankEntryPtr& entry : other->allBankEntries())
+            theirs.insert(entry->uID(), entry);
+        QCOMPARE(theirs.size(), count);
+        QVERIFY(other->addBankEntry(make(count)));
+        for (const int i : unflaggedByTheOther)
+            theirs.value(QStringLiteral("entry-%1").arg(i))->setFlag(false);
+        theirs.value(QStringLiteral("entry-16000"))->setFlag(true);
+        QVERIFY2(other->save(&error), qPrintable(error));
+
+        for (const ZVNBankEntryPtr& entry : mine.allBankEntries())
+            if (entry->uID() == QLatin1String("entry-3"))
+                entry->setFlag(true);
+        QVERIFY2(mine.save(&error), qPrintable(error));
+
+        const auto saved = ZVNSharedBankEntries::loadedBankEntries(path, &error);
+        QVERIFY2(saved, qPrintable(error));
+        QStringList flagged;
+        for (const ZVNBankEntryPtr& entry : saved->allBankEntries())
+            if (entry->flag())
+                flagged << entry->uID();
+        flagged.sort();
+        QCOMPARE(int(saved->count()), count + 1);
+        QCOMPARE(flagged, (QStringList{"entry-16000", "entry-3"}));
+    }
+
     // An unreadable file is moved aside under a dated name before a new store writes its file; when it
     // cannot be moved, nothing is written over it.
     void unreadableFileIsSetAside_data()
