@@ -906,7 +906,11 @@ XmlNode ZVNCamt053Parser::entryAt(qint64 index) const
             piece.reserve(declaration_.size() + end - start);
             piece.append(declaration_);
             piece.append(QByteArrayView(fileBytes_).sliced(start, end - start));
-            entryDocument_ = documentFromData(piece);
+            // One entry's tree at a time: its nodes go to pages of their own, which the next entry's
+            // tree takes over, rather than to the allocator node by node.
+            XmlParseLimits limits;
+            limits.ownTreeMemoryFrom = 0;
+            entryDocument_ = XmlDocument::parse(piece, nullptr, limits);
             entryDocumentIndex_ = index;
         }
         return entryDocument_ ? entryDocument_->rootElement() : XmlNode();
