@@ -15,6 +15,7 @@
 #include "panes/ui/ZVNSplitViewController.h"
 #include "statements/ofx/MT940SwiftFileParserUBS.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -129,13 +130,18 @@ private:
         return cookies;
     }
     // The contract number on the login pane (no password: the challenge is the second factor).
-    void typeContract(const QString& shotName)
+    void typeContract(const QString& shotName, bool remember = false)
     {
         QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::loginPassword), 20000);
         auto* login = control<QLineEdit>("loginField");
         QVERIFY(login);
         login->clear();
         QTest::keyClicks(login, ubsapp_contract);
+        // What the box keeps: the contract number alone.
+        auto* box = control<QCheckBox>("shouldRememberPasswordCheckBox");
+        QVERIFY(box);
+        QCOMPARE(box->text(), localizedMiscString(QStringLiteral("rememberLogin")));
+        box->setChecked(remember);
         if (!shotName.isEmpty())
             shot(shotName);
         QTest::mouseClick(control<QPushButton>("paneLoginAndPasswordOKButton"), Qt::LeftButton);
@@ -206,7 +212,7 @@ private slots:
 
         sendToBankWithBalances(true);
         QVERIFY(sheet());
-        typeContract(QStringLiteral("login"));
+        typeContract(QStringLiteral("login"), true);
         answerChallenge(ubsapp_answer, QStringLiteral("challenge"));
 
         QTRY_VERIFY2_WITH_TIMEOUT(paneIs(Panes::accountsBeforeUpload), qPrintable(requestSummary()), 30000);
@@ -266,6 +272,20 @@ private slots:
         for (const auto& payment : {rent, garage})
             QCOMPARE(payment->status().value_or(0), 12);
         checkNoSecretKept();
+
+        // The contract number the user chose to keep is offered by the next connection, the box ticked.
+        ZVNAccountsBalancesView5Controller& list =
+            controller().balancesSplitViewController()->accountsBalancesViewController();
+        QTRY_VERIFY(list.accountsTableView().rowCount() > 0);
+        list.refreshButtonOfRow(0)->click();
+        QVERIFY(sheet());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
+        QTRY_VERIFY_WITH_TIMEOUT(paneIs(Panes::loginPassword), 20000);
+        QTRY_COMPARE(control<QLineEdit>("loginField")->text(), ubsapp_contract);
+        QVERIFY(control<QCheckBox>("shouldRememberPasswordCheckBox")->isChecked());
+        shot(QStringLiteral("login-remembered"));
+        QTest::mouseClick(control<QPushButton>("paneLoginAndPasswordCancelButton"), Qt::LeftButton);
+        QTRY_VERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
     }
 
     // Logins the bank refuses, from the balances pane's refresh arrow: the login pane comes back with the

@@ -419,7 +419,13 @@ public:
     bool dongle = false;
     bool dongleWanted = false;
     bool passwordChange = false;
+    bool needsPassword = true;
     ZVNConnectorCapabilities caps;
+    bool needsPasswordField() const override { return needsPassword; }
+    bool isPasswordValid(const QString& password, QVariantMap* errorMessage = nullptr) const override
+    {
+        return !needsPassword || ZVNConnector::isPasswordValid(password, errorMessage);
+    }
     bool enablesPasswordChange() const override { return passwordChange; }
     ZVNConnectorCapabilities capabilities() const override { return caps; }
     QString bank() const override { return QStringLiteral("TST"); }
@@ -753,6 +759,59 @@ private slots:
         QCOMPARE(rememberedPassword(), QStringLiteral("good"));
         manager_->goPaneSecureSMS();
         QTRY_COMPARE(rememberedPassword(), QStringLiteral("better"));
+    }
+
+    // A bank that asks for no password has the login alone remembered, and the next connection offers it
+    // ticked: the box says what it keeps. A bank that asks for one still needs the password to fill in.
+    void aLoginIsOfferedAgainWithWhatTheBankAsks_data()
+    {
+        QTest::addColumn<bool>("needsPassword");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("boxKey");
+        QTest::newRow("no password asked") << false << "" << "rememberLogin";
+        QTest::newRow("a password asked") << true << "good" << "rememberPassword";
+    }
+    void aLoginIsOfferedAgainWithWhatTheBankAsks()
+    {
+        QFETCH(bool, needsPassword);
+        QFETCH(QString, typed);
+        QFETCH(QString, boxKey);
+        MemoryKeychain keyring;
+        connector()->needsPassword = needsPassword;
+        startUploadConnection();
+        QCOMPARE(view_.controlText(QStringLiteral("shouldRememberPasswordCheckBox")),
+                 localizedMiscString(boxKey));
+        QCOMPARE(view_.isControlVisible(QStringLiteral("passwordField")), needsPassword);
+        typeLogin(QStringLiteral("anna"), typed, true);
+        manager_->okPaneLoginAndPassword();
+        QVERIFY(!connector()->calls.isEmpty());
+        QCOMPARE(connector()->calls.last(), QStringLiteral("authRequest:anna/") + typed);
+        manager_->goPaneSecureSMS();
+        QTRY_COMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 1),
+                     QStringLiteral("anna"));
+        QTRY_COMPARE(rememberedPassword(), typed);
+
+        // The next connection, from a sheet of its own.
+        manager_.reset();
+        view_ = ConnectionSheetFakeView();
+        manager_ = std::make_unique<ZVNConnectorDelegatesManager>();
+        manager_->setView(&view_);
+        manager_->setInternetReachable([] { return true; });
+        manager_->setPasswordManager(passwords_);
+        connector()->setupWithMyAccount(account_, false);
+        connector()->needsPassword = needsPassword;
+        startUploadConnection();
+        QTRY_COMPARE(view_.controlText(QStringLiteral("loginField")), QStringLiteral("anna"));
+        QTRY_COMPARE(view_.controlText(QStringLiteral("passwordField")), typed);
+        QVERIFY(view_.isControlChecked(QStringLiteral("shouldRememberPasswordCheckBox")));
+        // Going on with it keeps it remembered.
+        manager_->okPaneLoginAndPassword();
+        QVERIFY(!connector()->calls.isEmpty());
+        QCOMPARE(connector()->calls.last(), QStringLiteral("authRequest:anna/") + typed);
+        manager_->goPaneSecureSMS();
+        QTest::qWait(20);
+        QCOMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 1),
+                 QStringLiteral("anna"));
     }
 
     // A keyring that refuses to write keeps the remembered password, and the refusal reaches the error

@@ -48,6 +48,17 @@ void ZVNSheetLogin::setupLoginAndPasswordFields()
         connector->capabilities().secondLogin
             ? passwords_->loginForBankIbanLoginNumber(connector->bank(), connector->iban(), 2)
             : QString();
+    // A bank that asks for no password has only the login remembered (see noteTypedLogin): it stands for
+    // itself, or the login the user chose to keep would be emptied and then forgotten at the next OK.
+    if (!connector->needsPasswordField()) {
+        if (course_.view())
+            course_.view()->setControlChecked(QStringLiteral("shouldRememberPasswordCheckBox"), true);
+        course_.setText(QStringLiteral("loginField"), login);
+        if (!login2.isEmpty())
+            course_.setText(QStringLiteral("user2Field"), login2);
+        showHideChangePasswordButton();
+        return;
+    }
     ZVNPasswordManager::passwordForBinderBankLogin(
         binder, connector->bank(), login, &course_.owner(),
         [this, number, login, login2](const QString& password, int) {
@@ -82,6 +93,9 @@ void ZVNSheetLogin::dealInterfaceInPaneLoginAndPassword()
         const bool passwordShown = !connector || connector->needsPasswordField();
         course_.view()->setControlVisible(QStringLiteral("passwordLabel"), passwordShown);
         course_.view()->setControlVisible(QStringLiteral("passwordField"), passwordShown);
+        course_.setText(QStringLiteral("shouldRememberPasswordCheckBox"),
+                        localizedMiscString(passwordShown ? QStringLiteral("rememberPassword")
+                                                          : QStringLiteral("rememberLogin")));
         const bool dongle = connector && connector->hasDongle();
         course_.setText(QStringLiteral("connectWithDongleCheckBox"),
                         connector ? connector->connectsWithDongleCheckboxLabel() : QString());
