@@ -23,7 +23,6 @@
 #include "services/ui/ZVNLiveUpdateNotesView.h"
 #include "services/ui/ZVNLiveUpdateWindowController.h"
 
-#include <algorithm>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
@@ -43,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
