@@ -30,6 +30,17 @@ void ZVNSheetLogin::resetPasswordFields()
     emptyLoginFields();
 }
 
+void ZVNSheetLogin::fillRememberedLogin(const QString& login, const QString& password, const QString& login2)
+{
+    if (course_.view())
+        course_.view()->setControlChecked(QStringLiteral("shouldRememberPasswordCheckBox"), true);
+    course_.setText(QStringLiteral("loginField"), login);
+    if (!password.isEmpty())
+        course_.setText(QStringLiteral("passwordField"), password);
+    if (!login2.isEmpty())
+        course_.setText(QStringLiteral("user2Field"), login2);
+}
+
 void ZVNSheetLogin::setupLoginAndPasswordFields()
 {
     ZVNConnector* connector = course_.connector();
@@ -51,11 +62,7 @@ void ZVNSheetLogin::setupLoginAndPasswordFields()
     // A bank that asks for no password has only the login remembered (see noteTypedLogin): it stands for
     // itself, or the login the user chose to keep would be emptied and then forgotten at the next OK.
     if (!connector->needsPasswordField()) {
-        if (course_.view())
-            course_.view()->setControlChecked(QStringLiteral("shouldRememberPasswordCheckBox"), true);
-        course_.setText(QStringLiteral("loginField"), login);
-        if (!login2.isEmpty())
-            course_.setText(QStringLiteral("user2Field"), login2);
+        fillRememberedLogin(login, QString(), login2);
         showHideChangePasswordButton();
         return;
     }
@@ -68,15 +75,10 @@ void ZVNSheetLogin::setupLoginAndPasswordFields()
             if (!course_.text(QStringLiteral("loginField")).isEmpty() ||
                 !course_.text(QStringLiteral("passwordField")).isEmpty())
                 return;
-            if (password.isEmpty()) {
+            if (password.isEmpty())
                 resetPasswordFields();
-            } else {
-                course_.view()->setControlChecked(QStringLiteral("shouldRememberPasswordCheckBox"), true);
-                course_.setText(QStringLiteral("loginField"), login);
-                course_.setText(QStringLiteral("passwordField"), password);
-                if (!login2.isEmpty())
-                    course_.setText(QStringLiteral("user2Field"), login2);
-            }
+            else
+                fillRememberedLogin(login, password, login2);
             showHideChangePasswordButton();
         });
     showHideChangePasswordButton();

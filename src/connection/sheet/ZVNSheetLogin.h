@@ -60,6 +60,8 @@ public:
 
 private:
     void setupLoginAndPasswordFields();
+    // The pane filled with what was remembered, the box ticked (no password: the field is left as it is).
+    void fillRememberedLogin(const QString& login, const QString& password, const QString& login2);
     void resetPasswordFields();
     void showHideChangePasswordButton();
     void followLoginRoad(bool changingPassword);
